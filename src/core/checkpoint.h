@@ -1,0 +1,46 @@
+#pragma once
+
+#include "utils/clock.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace nivora::core {
+
+// Where the current batch stands in the input table. Not a history: outcomes
+// live in the output ledger, and a resumed batch reconciles the two.
+struct Checkpoint {
+    std::string batch_id;
+    long long current_index = 1;  // next input row to process (1-based)
+    long long total = 0;
+    std::string status = "idle";  // "idle", "running", "paused" or "finished"
+    std::string paused_reason;
+    std::string saved_at;
+    std::string started_at;
+    long long output_start_row = 0;  // output ledger rows that predate this batch
+
+    bool finished() const { return status == "finished"; }
+    long long done_count() const;
+};
+
+// A fresh, running record stamped with the clock's local time.
+Checkpoint new_batch(long long total, const utils::Clock& clock = utils::system_clock());
+
+// The stored record, or nothing when there is none or it cannot be read; a
+// broken file means a fresh batch, never a stopped program.
+std::optional<Checkpoint> load(const std::filesystem::path& path);
+std::optional<Checkpoint> load();
+
+// Stamps saved_at on the record, then replaces the file atomically. Throws a
+// filesystem_error when the file cannot be written.
+void save(Checkpoint& record, const std::filesystem::path& path, const utils::Clock& clock = utils::system_clock());
+void save(Checkpoint& record);
+
+// Removes the file and its temporary file; a missing file is no error.
+void clear(const std::filesystem::path& path);
+void clear();
+
+std::string to_file_text(const Checkpoint& record);
+
+}  // namespace nivora::core

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+
+namespace nivora::core {
+
+// A row's outcome. The labels are what users see in the status panel and in
+// the output ledger's "执行状态" column, and they are read back from ledgers
+// written by earlier versions, so they are a file format: never reword one.
+enum class Status {
+    PENDING,
+    CHECKING,
+    SEARCHING,
+    ADDING,
+    SUCCESS_SENT,
+    SUCCESS_FRIEND,
+    SKIP_DUP,
+    SKIP_NO_PHONE,
+    FAIL_CHECK,
+    FAIL_NOTFOUND,
+    FAIL_BADNUM,
+    FAIL_INTERRUPT,
+    FAIL_OTHER,
+};
+
+inline constexpr std::array ALL_STATUSES = {
+    Status::PENDING,       Status::CHECKING,      Status::SEARCHING,    Status::ADDING,         Status::SUCCESS_SENT,
+    Status::SUCCESS_FRIEND, Status::SKIP_DUP,     Status::SKIP_NO_PHONE, Status::FAIL_CHECK,    Status::FAIL_NOTFOUND,
+    Status::FAIL_BADNUM,   Status::FAIL_INTERRUPT, Status::FAIL_OTHER,
+};
+
+inline constexpr std::array SUCCESS_STATES = {Status::SUCCESS_SENT, Status::SUCCESS_FRIEND};
+inline constexpr std::array SKIP_STATES = {Status::SKIP_DUP, Status::SKIP_NO_PHONE};
+inline constexpr std::array FAIL_STATES = {Status::FAIL_CHECK, Status::FAIL_NOTFOUND, Status::FAIL_BADNUM,
+                                           Status::FAIL_INTERRUPT, Status::FAIL_OTHER};
+
+std::string_view label(Status s);
+// The member whose label is exactly `text`; nothing for any other text.
+std::optional<Status> status_from_label(std::string_view text);
+
+bool is_success(Status s);
+bool is_skip(Status s);
+// Whether a row with this outcome also goes to the not-added ledger. A
+// repeated number (SKIP_DUP) stays out: its contact already has a record.
+bool is_failure(Status s);
+
+// Identifies a contact across tables: company, name and phone, trimmed.
+using RowKey = std::tuple<std::string, std::string, std::string>;
+RowKey make_row_key(std::string_view company, std::string_view name, std::string_view phone);
+
+struct Row {
+    int index = 0;  // 1-based among the table's non-empty lines; 0 when rebuilt from a ledger
+    std::string company;
+    std::string name;
+    std::string phone;
+    std::string other_phones;
+    std::string remark;
+    Status state = Status::PENDING;
+    std::string fail_reason;
+    std::string used_phone;
+
+    // An empty reason keeps the earlier one.
+    void set_state(Status status, std::string_view reason = {});
+    // The status panel's "当前" line.
+    std::string display_name() const;
+    RowKey key() const { return make_row_key(company, name, phone); }
+};
+
+}  // namespace nivora::core

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// UTF-8 helpers. Everything that counts, cuts or classifies characters goes
+// through here, never through byte indexes or std::regex on UTF-8.
+namespace nivora::utils {
+
+bool is_valid_utf8(std::string_view s);
+
+// Code points of s; invalid bytes decode as U+FFFD so that a damaged cell
+// never throws.
+std::vector<char32_t> code_points(std::string_view s);
+std::string to_utf8(char32_t cp);
+std::string to_utf8(const std::vector<char32_t>& cps);
+
+// Number of code points.
+std::size_t length(std::string_view s);
+// The first n code points.
+std::string take(std::string_view s, std::size_t n);
+
+// Unicode white space (the White_Space property, as str.isspace counts it).
+bool is_space(char32_t cp);
+bool is_decimal_digit_ascii(char32_t cp);
+
+std::string trim(std::string_view s);
+
+// Unicode compatibility normalisation: full-width digits and signs, the
+// ideographic space and the like become their ASCII forms.
+std::string nfkc(std::string_view s);
+
+bool starts_with(std::string_view s, std::string_view prefix);
+bool ends_with(std::string_view s, std::string_view suffix);
+
+}  // namespace nivora::utils
