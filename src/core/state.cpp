@@ -38,8 +38,7 @@ std::optional<Status> status_from_label(std::string_view text)
 
 namespace {
 
-template <typename Group>
-bool in_group(const Group& group, Status s)
+template <typename Group> bool in_group(const Group& group, Status s)
 {
     return std::find(group.begin(), group.end(), s) != group.end();
 }

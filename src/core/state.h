@@ -28,9 +28,9 @@ enum class Status {
 };
 
 inline constexpr std::array ALL_STATUSES = {
-    Status::PENDING,       Status::CHECKING,      Status::SEARCHING,    Status::ADDING,         Status::SUCCESS_SENT,
-    Status::SUCCESS_FRIEND, Status::SKIP_DUP,     Status::SKIP_NO_PHONE, Status::FAIL_CHECK,    Status::FAIL_NOTFOUND,
-    Status::FAIL_BADNUM,   Status::FAIL_INTERRUPT, Status::FAIL_OTHER,
+    Status::PENDING,        Status::CHECKING,       Status::SEARCHING,     Status::ADDING,     Status::SUCCESS_SENT,
+    Status::SUCCESS_FRIEND, Status::SKIP_DUP,       Status::SKIP_NO_PHONE, Status::FAIL_CHECK, Status::FAIL_NOTFOUND,
+    Status::FAIL_BADNUM,    Status::FAIL_INTERRUPT, Status::FAIL_OTHER,
 };
 
 inline constexpr std::array SUCCESS_STATES = {Status::SUCCESS_SENT, Status::SUCCESS_FRIEND};

@@ -84,8 +84,7 @@ inline constexpr auto BOOL_FIELDS = std::to_array<BoolField>({
 });
 
 // The field names an import mapping may point to.
-inline constexpr std::array<std::string_view, 5> IMPORT_FIELDS = {"company", "name", "phone", "other_phones",
-                                                                 "remark"};
+inline constexpr std::array<std::string_view, 5> IMPORT_FIELDS = {"company", "name", "phone", "other_phones", "remark"};
 
 // The file's loose JSON pulled into shape: defaults for what is missing or
 // nonsensical, clamps for what is out of range, the interval pair ordered.

@@ -31,23 +31,15 @@ std::string dump_json(const Json& value)
 bool truthy(const Json& v)
 {
     switch (v.type()) {
-    case Json::value_t::null:
-        return false;
-    case Json::value_t::boolean:
-        return v.get<bool>();
-    case Json::value_t::number_integer:
-        return v.get<long long>() != 0;
-    case Json::value_t::number_unsigned:
-        return v.get<unsigned long long>() != 0;
-    case Json::value_t::number_float:
-        return v.get<double>() != 0.0;
-    case Json::value_t::string:
-        return !v.get_ref<const std::string&>().empty();
+    case Json::value_t::null: return false;
+    case Json::value_t::boolean: return v.get<bool>();
+    case Json::value_t::number_integer: return v.get<long long>() != 0;
+    case Json::value_t::number_unsigned: return v.get<unsigned long long>() != 0;
+    case Json::value_t::number_float: return v.get<double>() != 0.0;
+    case Json::value_t::string: return !v.get_ref<const std::string&>().empty();
     case Json::value_t::array:
-    case Json::value_t::object:
-        return !v.empty();
-    default:
-        return true;
+    case Json::value_t::object: return !v.empty();
+    default: return true;
     }
 }
 
@@ -93,10 +85,8 @@ std::optional<long long> parse_decimal(std::string_view raw)
 std::optional<long long> whole_number(const Json& v)
 {
     switch (v.type()) {
-    case Json::value_t::boolean:
-        return v.get<bool>() ? 1 : 0;
-    case Json::value_t::number_integer:
-        return v.get<long long>();
+    case Json::value_t::boolean: return v.get<bool>() ? 1 : 0;
+    case Json::value_t::number_integer: return v.get<long long>();
     case Json::value_t::number_unsigned: {
         const auto u = v.get<unsigned long long>();
         return u > static_cast<unsigned long long>(LL_MAX) ? LL_MAX : static_cast<long long>(u);
@@ -115,10 +105,8 @@ std::optional<long long> whole_number(const Json& v)
         }
         return static_cast<long long>(t);
     }
-    case Json::value_t::string:
-        return parse_decimal(v.get_ref<const std::string&>());
-    default:
-        return std::nullopt;
+    case Json::value_t::string: return parse_decimal(v.get_ref<const std::string&>());
+    default: return std::nullopt;
     }
 }
 

@@ -53,9 +53,8 @@ void Logger::write(std::string_view level, std::string_view message)
 
         std::error_code ec;
         if (fs::exists(current_, ec) && fs::file_size(current_, ec) > MAX_BYTES && !ec) {
-            fs::path rotated = current_.parent_path() /
-                               (current_.stem().string() + "_" + format_local(now, "%H%M%S") +
-                                current_.extension().string());
+            fs::path rotated = current_.parent_path() / (current_.stem().string() + "_" + format_local(now, "%H%M%S") +
+                                                         current_.extension().string());
             fs::rename(current_, rotated, ec);
         }
 
