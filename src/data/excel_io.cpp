@@ -1,0 +1,292 @@
+#include "data/excel_io.h"
+
+#include "platform/desktop.h"
+#include "utils/atomic_file.h"
+#include "utils/paths.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace nivora::data {
+
+SaveFailed::SaveFailed(std::string message, const fs::path& path, std::error_code ec)
+    : fs::filesystem_error(message, path, ec), message_(std::move(message))
+{
+}
+
+std::string save_failed_message(const fs::path& path)
+{
+    return "保存失败：" + utils::path_text(path) + "（请先关闭这个 Excel）";
+}
+
+namespace {
+
+std::mutex locks_mutex;
+std::set<fs::path>& locked_paths()
+{
+    static std::set<fs::path> paths;
+    return paths;
+}
+
+bool is_simulated_locked(const fs::path& path)
+{
+    std::lock_guard guard(locks_mutex);
+    return locked_paths().contains(fs::absolute(path).lexically_normal());
+}
+
+}  // namespace
+
+void simulate_locked(const fs::path& path, bool locked)
+{
+    std::lock_guard guard(locks_mutex);
+    const fs::path key = fs::absolute(path).lexically_normal();
+    if (locked) {
+        locked_paths().insert(key);
+    } else {
+        locked_paths().erase(key);
+    }
+}
+
+bool open_elsewhere(platform::Desktop& desktop, const fs::path& path)
+{
+    try {
+        return desktop.is_file_open_elsewhere(utils::path_text(path));
+    } catch (...) {
+        // In doubt a table counts as free; the trial save is the second test.
+        return false;
+    }
+}
+
+std::vector<std::string> open_tables(platform::Desktop& desktop, const TableList& tables)
+{
+    std::vector<std::string> held;
+    for (const auto& [name, path] : tables) {
+        std::error_code ec;
+        if (!path.empty() && fs::exists(path, ec) && open_elsewhere(desktop, path)) {
+            held.push_back(name);
+        }
+    }
+    return held;
+}
+
+void save_workbook(xlsx::Workbook& book, const fs::path& path)
+{
+    try {
+        if (path.has_parent_path()) {
+            fs::create_directories(path.parent_path());
+        }
+        utils::atomic_write_with(path, [&](const fs::path& tmp) {
+            book.save(tmp);
+            if (is_simulated_locked(path)) {
+                throw fs::filesystem_error("target is locked", tmp, path,
+                                           std::make_error_code(std::errc::device_or_resource_busy));
+            }
+        });
+    } catch (const SaveFailed&) {
+        throw;
+    } catch (const fs::filesystem_error& e) {
+        throw SaveFailed(save_failed_message(path), path, e.code());
+    }
+}
+
+void write_header(xlsx::Sheet& sheet, std::span<const std::string_view> headers)
+{
+    std::vector<xlsx::Cell> cells(headers.begin(), headers.end());
+    const std::size_t row = sheet.append_row(std::vector<xlsx::Cell>(cells.begin(), cells.end()));
+    for (std::size_t c = 1; c <= headers.size(); ++c) {
+        sheet.set_bold_centred(row, c);
+    }
+    sheet.freeze_panes(1, 0);
+}
+
+xlsx::Workbook new_table(std::string_view title, std::span<const std::string_view> headers,
+                         std::span<const double> widths)
+{
+    xlsx::Workbook book = xlsx::Workbook::create(title);
+    xlsx::Sheet& sheet = book.active_sheet();
+    write_header(sheet, headers);
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        sheet.set_column_width(i + 1, widths[i]);
+    }
+    return book;
+}
+
+std::size_t append_text_row(xlsx::Sheet& sheet, std::span<const std::string> texts,
+                            std::span<const std::size_t> text_columns)
+{
+    std::vector<xlsx::Cell> cells(texts.begin(), texts.end());
+    const std::size_t row = sheet.append_row(cells);
+    for (std::size_t c : text_columns) {
+        sheet.set_text_format(row, c);
+    }
+    return row;
+}
+
+bool is_blank_sheet(const xlsx::Sheet& sheet)
+{
+    return sheet.last_used_row() <= 1 && cell_text(sheet.cell(1, 1)).empty();
+}
+
+namespace {
+
+fs::path ensure_table(const fs::path& path, std::string_view title, std::span<const std::string_view> headers,
+                      std::span<const double> widths)
+{
+    std::error_code ec;
+    if (fs::exists(path, ec)) {
+        return path;
+    }
+    xlsx::Workbook book = new_table(title, headers, widths);
+    save_workbook(book, path);
+    return path;
+}
+
+std::string row_text(const std::vector<xlsx::Cell>& cells, std::size_t column)
+{
+    return column <= cells.size() ? cell_text(cells[column - 1]) : std::string();
+}
+
+}  // namespace
+
+fs::path ensure_input_file(const fs::path& path)
+{
+    return ensure_table(path, "输入数据", INPUT_HEADERS, INPUT_WIDTHS);
+}
+
+fs::path ensure_temp_file(const fs::path& data_folder)
+{
+    return ensure_table(data_folder / utils::to_path(TEMP_NAME), "临时添加数据", INPUT_HEADERS, INPUT_WIDTHS);
+}
+
+std::pair<fs::path, fs::path> ensure_result_files(const fs::path& data_folder)
+{
+    const fs::path output =
+        ensure_table(data_folder / utils::to_path(OUTPUT_NAME), "输出结果", OUTPUT_HEADERS, OUTPUT_WIDTHS);
+    const fs::path failed =
+        ensure_table(data_folder / utils::to_path(FAILED_NAME), "未成功添加", FAILED_HEADERS, INPUT_WIDTHS);
+    return {output, failed};
+}
+
+std::vector<core::Row> read_input_rows(const fs::path& path)
+{
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        return {};
+    }
+    const xlsx::SheetValues values = xlsx::read_values(path);
+    std::vector<core::Row> rows;
+    int index = 0;
+    for (std::size_t r = 2; r <= values.rows.size(); ++r) {
+        const auto& cells = values.rows[r - 1];
+        core::Row row;
+        row.company = row_text(cells, 1);
+        row.name = row_text(cells, 2);
+        row.phone = row_text(cells, 3);
+        row.other_phones = row_text(cells, 4);
+        row.remark = row_text(cells, 5);
+        // A blank line, or one holding only a remark, is no contact and takes no number.
+        if (row.company.empty() && row.name.empty() && row.phone.empty() && row.other_phones.empty()) {
+            continue;
+        }
+        row.index = ++index;
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void clear_input_rows(const fs::path& path)
+{
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        return;
+    }
+    xlsx::Workbook book = xlsx::Workbook::load(path);
+    xlsx::Sheet& sheet = book.active_sheet();
+    sheet.delete_row_range(2, sheet.last_used_row());
+    save_workbook(book, path);
+}
+
+void remove_rows_by_keys(const fs::path& path, const std::set<core::RowKey>& keys)
+{
+    std::error_code ec;
+    if (keys.empty() || !fs::exists(path, ec)) {
+        return;
+    }
+    xlsx::Workbook book = xlsx::Workbook::load(path);
+    xlsx::Sheet& sheet = book.active_sheet();
+    std::vector<std::size_t> doomed;
+    for (std::size_t r = 2; r <= sheet.last_used_row(); ++r) {
+        const core::RowKey key{cell_text(sheet.cell(r, 1)), cell_text(sheet.cell(r, 2)), cell_text(sheet.cell(r, 3))};
+        if (keys.contains(key)) {
+            doomed.push_back(r);
+        }
+    }
+    if (doomed.empty()) {
+        return;
+    }
+    sheet.delete_rows(doomed);
+    save_workbook(book, path);
+}
+
+fs::path write_input_rows(const fs::path& path, const std::vector<InputRecord>& records)
+{
+    xlsx::Workbook book = new_table("输入数据", INPUT_HEADERS, INPUT_WIDTHS);
+    xlsx::Sheet& sheet = book.active_sheet();
+    for (const InputRecord& r : records) {
+        const std::array<std::string, 5> texts = {r.company, r.name, r.phone, r.other_phones, r.remark};
+        append_text_row(sheet, texts, INPUT_PHONE_COLUMNS);
+    }
+    save_workbook(book, path);
+    return path;
+}
+
+std::string failed_remark(const core::Row& row)
+{
+    std::string reason(REASON_PREFIX);
+    reason += row.fail_reason.empty() ? std::string(core::label(row.state)) : row.fail_reason;
+    if (row.remark.empty()) {
+        return reason;
+    }
+    return row.remark + std::string(REASON_SEP) + reason;
+}
+
+std::vector<FailedRow> read_failed_rows(const fs::path& path)
+{
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        return {};
+    }
+    const xlsx::SheetValues values = xlsx::read_values(path);
+    std::vector<FailedRow> rows;
+    for (std::size_t r = 2; r <= values.rows.size(); ++r) {
+        const auto& cells = values.rows[r - 1];
+        const bool any = std::any_of(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(5, cells.size())),
+                                     [](const xlsx::Cell& c) { return !xlsx::is_empty(c); });
+        if (!any) {
+            continue;
+        }
+        FailedRow row;
+        for (std::size_t c = 1; c <= 5; ++c) {
+            row[c - 1] = row_text(cells, c);
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+fs::path write_failed_rows(const fs::path& path, const std::vector<FailedRow>& rows)
+{
+    xlsx::Workbook book = new_table("未成功添加", FAILED_HEADERS, INPUT_WIDTHS);
+    xlsx::Sheet& sheet = book.active_sheet();
+    for (const FailedRow& row : rows) {
+        std::array<std::string, 5> texts;
+        for (std::size_t i = 0; i < 5; ++i) {
+            texts[i] = cell_text(xlsx::Cell(row[i]));
+        }
+        append_text_row(sheet, texts, INPUT_PHONE_COLUMNS);
+    }
+    save_workbook(book, path);
+    return path;
+}
+
+}  // namespace nivora::data

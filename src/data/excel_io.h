@@ -1,0 +1,116 @@
+#pragma once
+
+#include "core/state.h"
+#include "data/xlsx/cell.h"
+#include "data/xlsx/workbook.h"
+
+#include <array>
+#include <filesystem>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace nivora::platform {
+class Desktop;
+}
+
+// The program's four tables and the history tables: names, headers, widths,
+// reading and rewriting, the atomic save and the open-elsewhere probe.
+namespace nivora::data {
+
+namespace fs = std::filesystem;
+
+inline constexpr std::string_view TEMP_NAME = "临时添加数据.xlsx";
+inline constexpr std::string_view HISTORY_DIR = "历史数据";
+inline constexpr std::string_view INPUT_NAME = "输入数据.xlsx";
+inline constexpr std::string_view OUTPUT_NAME = "输出结果.xlsx";
+inline constexpr std::string_view FAILED_NAME = "未成功添加.xlsx";
+inline constexpr std::string_view REASON_SEP = "｜";
+inline constexpr std::string_view REASON_PREFIX = "【未成功】";
+
+inline constexpr std::array<std::string_view, 5> INPUT_HEADERS = {"公司名称", "姓名", "电话号码", "其他电话号码", "备注"};
+inline constexpr std::array<std::string_view, 9> OUTPUT_HEADERS = {
+    "公司名称", "姓名", "电话号码", "其他电话号码", "备注", "执行状态", "失败原因", "实际使用号码", "处理时间"};
+inline constexpr std::array<std::string_view, 5> FAILED_HEADERS = INPUT_HEADERS;
+
+inline constexpr std::array<double, 5> INPUT_WIDTHS = {24, 12, 18, 24, 28};
+inline constexpr std::array<double, 9> OUTPUT_WIDTHS = {24, 12, 18, 24, 28, 12, 30, 18, 20};
+
+// Columns that hold phone numbers and get the text format "@".
+inline constexpr std::array<std::size_t, 2> INPUT_PHONE_COLUMNS = {3, 4};
+inline constexpr std::array<std::size_t, 3> OUTPUT_PHONE_COLUMNS = {3, 4, 8};
+
+// A table could not be saved, usually because Excel or WPS holds it open.
+// A file-system error, so handlers of those take it too; what() is the
+// user's message.
+class SaveFailed : public fs::filesystem_error {
+public:
+    SaveFailed(std::string message, const fs::path& path, std::error_code ec);
+    const char* what() const noexcept override { return message_.c_str(); }
+    const std::string& message() const { return message_; }
+
+private:
+    std::string message_;
+};
+
+std::string save_failed_message(const fs::path& path);
+
+// Test and demo seam: a path marked here fails every save the way a table
+// held open by Excel does, until it is released.
+void simulate_locked(const fs::path& path, bool locked);
+
+// Five texts in the input table's column order.
+struct InputRecord {
+    std::string company;
+    std::string name;
+    std::string phone;
+    std::string other_phones;
+    std::string remark;
+
+    bool operator==(const InputRecord&) const = default;
+};
+
+// A not-added ledger row: company, name, phone, other phones, not-added remark.
+using FailedRow = std::array<std::string, 5>;
+
+using xlsx::cell_text;
+
+// Display name and path of each table, in the order they are to be reported.
+using TableList = std::vector<std::pair<std::string, fs::path>>;
+
+bool open_elsewhere(platform::Desktop& desktop, const fs::path& path);
+std::vector<std::string> open_tables(platform::Desktop& desktop, const TableList& tables);
+
+// The atomic save of a workbook: <name>.tmp beside the target, then one
+// rename. Raises SaveFailed when either step fails; the target is unchanged.
+void save_workbook(xlsx::Workbook& book, const fs::path& path);
+
+// A new one-sheet workbook with the bold centred header, frozen at A2, and
+// the given widths (none when the list is empty).
+xlsx::Workbook new_table(std::string_view title, std::span<const std::string_view> headers,
+                         std::span<const double> widths);
+// Writes the styled header into row 1 of an empty sheet.
+void write_header(xlsx::Sheet& sheet, std::span<const std::string_view> headers);
+// Appends texts as a row and gives the listed columns the text format.
+std::size_t append_text_row(xlsx::Sheet& sheet, std::span<const std::string> texts,
+                            std::span<const std::size_t> text_columns);
+// True when the sheet is blank: no row beyond the first and A1 reads empty.
+bool is_blank_sheet(const xlsx::Sheet& sheet);
+
+fs::path ensure_input_file(const fs::path& path);
+fs::path ensure_temp_file(const fs::path& data_folder);
+std::pair<fs::path, fs::path> ensure_result_files(const fs::path& data_folder);
+
+std::vector<core::Row> read_input_rows(const fs::path& path);
+void clear_input_rows(const fs::path& path);
+void remove_rows_by_keys(const fs::path& path, const std::set<core::RowKey>& keys);
+fs::path write_input_rows(const fs::path& path, const std::vector<InputRecord>& records);
+
+std::string failed_remark(const core::Row& row);
+std::vector<FailedRow> read_failed_rows(const fs::path& path);
+fs::path write_failed_rows(const fs::path& path, const std::vector<FailedRow>& rows);
+
+}  // namespace nivora::data

@@ -1,0 +1,331 @@
+#include "data/ledger.h"
+
+#include "utils/paths.h"
+#include "utils/text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+namespace nivora::data {
+
+namespace {
+
+using Date = std::chrono::year_month_day;
+
+const std::string CLOSED_MESSAGE = "输出表已经关闭，无法保存";
+
+bool exists(const fs::path& p)
+{
+    std::error_code ec;
+    return fs::exists(p, ec);
+}
+
+xlsx::Workbook open_output(const fs::path& path)
+{
+    if (!exists(path)) {
+        xlsx::Workbook book = xlsx::Workbook::create("输出结果");
+        write_header(book.active_sheet(), OUTPUT_HEADERS);
+        return book;
+    }
+    xlsx::Workbook book = xlsx::Workbook::load(path);
+    xlsx::Sheet& sheet = book.active_sheet();
+    if (is_blank_sheet(sheet)) {
+        sheet.delete_row_range(1, sheet.last_used_row());
+        write_header(sheet, OUTPUT_HEADERS);
+    }
+    return book;
+}
+
+xlsx::Workbook open_failed(const fs::path& path, bool reset)
+{
+    if (reset || !exists(path)) {
+        xlsx::Workbook book = xlsx::Workbook::create("未成功添加");
+        write_header(book.active_sheet(), FAILED_HEADERS);
+        return book;
+    }
+    xlsx::Workbook book = xlsx::Workbook::load(path);
+    xlsx::Sheet& sheet = book.active_sheet();
+    if (is_blank_sheet(sheet)) {
+        sheet.delete_row_range(1, sheet.last_used_row());
+        write_header(sheet, FAILED_HEADERS);
+    }
+    return book;
+}
+
+}  // namespace
+
+OutputWriter::OutputWriter(fs::path path, int save_every_rows, int save_every_sec, const utils::Clock& clock)
+    : path_(std::move(path)), save_every_rows_(std::max(1, save_every_rows)),
+      save_every_sec_(std::max(1, save_every_sec)), clock_(clock), last_save_(clock.now()), book_(open_output(path_))
+{
+}
+
+void OutputWriter::ensure_open() const
+{
+    if (closed_) {
+        throw SaveFailed(CLOSED_MESSAGE, path_, std::make_error_code(std::errc::bad_file_descriptor));
+    }
+}
+
+bool OutputWriter::check_writable(platform::Desktop& desktop)
+{
+    ensure_open();
+    if (open_elsewhere(desktop, path_)) {
+        throw SaveFailed("保存失败：" + utils::path_text(path_) + " 正被别的程序打开着（Excel / WPS）。请先关掉它，再点「开始」",
+                         path_, std::make_error_code(std::errc::device_or_resource_busy));
+    }
+    save_workbook(book_, path_);
+    unsaved_ = 0;
+    last_save_ = clock_.now();
+    return true;
+}
+
+void OutputWriter::append(const core::Row& row)
+{
+    const std::array<std::string, 9> texts = {
+        row.company,     row.name,           row.phone,      row.other_phones,
+        row.remark,      std::string(core::label(row.state)), row.fail_reason, row.used_phone,
+        utils::format_datetime(clock_.now()),
+    };
+    append_text_row(book_.active_sheet(), texts, OUTPUT_PHONE_COLUMNS);
+    ++unsaved_;
+}
+
+bool OutputWriter::flush()
+{
+    ensure_open();
+    if (unsaved_ == 0) {
+        return true;
+    }
+    save_workbook(book_, path_);
+    unsaved_ = 0;
+    last_save_ = clock_.now();
+    return true;
+}
+
+void OutputWriter::add(const core::Row& row)
+{
+    append(row);
+    flush();
+}
+
+bool OutputWriter::close()
+{
+    if (closed_) {
+        return true;
+    }
+    try {
+        flush();
+    } catch (const SaveFailed&) {
+        return false;
+    }
+    closed_ = true;
+    return true;
+}
+
+FailedWriter::FailedWriter(fs::path path, bool reset) : path_(std::move(path)), book_(open_failed(path_, reset))
+{
+    save_workbook(book_, path_);
+}
+
+void FailedWriter::add(const core::Row& row)
+{
+    const std::array<std::string, 5> texts = {row.company, row.name, row.phone, row.other_phones, failed_remark(row)};
+    append_text_row(book_.active_sheet(), texts, INPUT_PHONE_COLUMNS);
+    dirty_ = true;
+}
+
+void FailedWriter::save()
+{
+    if (!dirty_) {
+        return;
+    }
+    save_workbook(book_, path_);
+    dirty_ = false;
+}
+
+bool FailedWriter::close()
+{
+    try {
+        save();
+    } catch (const SaveFailed&) {
+        return false;
+    }
+    return true;
+}
+
+int count_output_rows(const fs::path& path)
+{
+    if (!exists(path)) {
+        return 0;
+    }
+    const xlsx::SheetValues values = xlsx::read_values(path);
+    return static_cast<int>(std::max<std::size_t>(values.last_used_row, 1) - 1);
+}
+
+namespace {
+
+std::optional<Date> make_date(int y, int m, int d)
+{
+    const Date date{std::chrono::year(y), std::chrono::month(static_cast<unsigned>(m)),
+                    std::chrono::day(static_cast<unsigned>(d))};
+    return date.ok() ? std::optional(date) : std::nullopt;
+}
+
+// "%Y-%m-%d %H:%M:%S" first, then "%Y-%m-%d"; the whole text must fit.
+std::optional<Date> parse_date_text(const std::string& text)
+{
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    int used = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d %2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &used) == 6 &&
+        static_cast<std::size_t>(used) == text.size()) {
+        if (h > 23 || mi > 59 || s > 61) {
+            return std::nullopt;
+        }
+        return make_date(y, mo, d);
+    }
+    used = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2d%n", &y, &mo, &d, &used) == 3 &&
+        static_cast<std::size_t>(used) == text.size()) {
+        return make_date(y, mo, d);
+    }
+    return std::nullopt;
+}
+
+Date local_date(utils::TimePoint t)
+{
+    const std::tm tm = utils::local_tm(t);
+    return Date{std::chrono::year(tm.tm_year + 1900), std::chrono::month(static_cast<unsigned>(tm.tm_mon + 1)),
+                std::chrono::day(static_cast<unsigned>(tm.tm_mday))};
+}
+
+}  // namespace
+
+std::optional<Date> processing_date(const xlsx::Cell& cell)
+{
+    if (const auto* dt = std::get_if<xlsx::DateTime>(&cell)) {
+        return dt->has_date ? make_date(dt->year, dt->month, dt->day) : std::nullopt;
+    }
+    return parse_date_text(cell_text(cell));
+}
+
+std::optional<Date> output_oldest_date(const fs::path& path)
+{
+    if (!exists(path)) {
+        return std::nullopt;
+    }
+    const xlsx::SheetValues values = xlsx::read_values(path);
+    std::optional<Date> oldest;
+    for (std::size_t r = 2; r <= values.rows.size(); ++r) {
+        const auto date = processing_date(values.at(r, 9));
+        if (date && (!oldest || *date < *oldest)) {
+            oldest = date;
+        }
+    }
+    return oldest;
+}
+
+namespace {
+
+struct LedgerRow {
+    std::size_t sheet_row;
+    std::array<std::string, 9> texts;
+    std::optional<Date> date;
+};
+
+std::array<std::string, 9> nine_texts(const xlsx::Sheet& sheet, std::size_t row)
+{
+    std::array<std::string, 9> texts;
+    for (std::size_t c = 1; c <= 9; ++c) {
+        texts[c - 1] = cell_text(sheet.cell(row, c));
+    }
+    return texts;
+}
+
+bool any_text(const std::array<std::string, 9>& texts)
+{
+    return std::any_of(texts.begin(), texts.end(), [](const std::string& t) { return !t.empty(); });
+}
+
+}  // namespace
+
+ArchiveResult archive_old_rows(const fs::path& path, const fs::path& history_dir, int keep_days, int max_rows,
+                               const utils::Clock& clock)
+{
+    if (!exists(path)) {
+        return {};
+    }
+    xlsx::Workbook ledger = xlsx::Workbook::load(path);
+    xlsx::Sheet& sheet = ledger.active_sheet();
+
+    std::vector<LedgerRow> rows;
+    for (std::size_t r = 2; r <= sheet.last_used_row(); ++r) {
+        auto texts = nine_texts(sheet, r);
+        if (any_text(texts)) {
+            rows.push_back({r, std::move(texts), processing_date(sheet.cell(r, 9))});
+        }
+    }
+    if (rows.empty()) {
+        return {};
+    }
+
+    const auto now = clock.now();
+    const Date today = local_date(now);
+    const Date cutoff{std::chrono::sys_days(today) - std::chrono::days(std::max(keep_days, 1) - 1)};
+
+    std::vector<bool> marked(rows.size(), false);
+    std::vector<std::size_t> kept;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        marked[i] = !rows[i].date || *rows[i].date < cutoff;
+        if (!marked[i]) {
+            kept.push_back(i);
+        }
+    }
+    if (static_cast<long long>(kept.size()) > max_rows) {
+        std::vector<std::size_t> older;
+        std::copy_if(kept.begin(), kept.end(), std::back_inserter(older),
+                     [&](std::size_t i) { return *rows[i].date != today; });
+        std::stable_sort(older.begin(), older.end(), [&](std::size_t a, std::size_t b) { return *rows[a].date < *rows[b].date; });
+        const std::size_t excess = kept.size() - static_cast<std::size_t>(std::max(max_rows, 0));
+        for (std::size_t k = 0; k < std::min(excess, older.size()); ++k) {
+            marked[older[k]] = true;
+        }
+    }
+    if (std::none_of(marked.begin(), marked.end(), [](bool m) { return m; })) {
+        return {};
+    }
+
+    fs::create_directories(history_dir);
+    const fs::path history = history_dir / utils::to_path("输出历史_" + utils::format_local(now, "%Y-%m") + ".xlsx");
+    std::set<std::array<std::string, 9>> present;
+    std::vector<std::size_t> doomed;
+    {
+        xlsx::Workbook book = exists(history) ? xlsx::Workbook::load(history)
+                                              : new_table("输出历史", OUTPUT_HEADERS, OUTPUT_WIDTHS);
+        xlsx::Sheet& hist = book.active_sheet();
+        for (std::size_t r = 2; r <= hist.last_used_row(); ++r) {
+            auto texts = nine_texts(hist, r);
+            if (any_text(texts)) {
+                present.insert(std::move(texts));
+            }
+        }
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (!marked[i]) {
+                continue;
+            }
+            doomed.push_back(rows[i].sheet_row);
+            // A row an interrupted earlier archiving already copied is not copied twice.
+            if (present.insert(rows[i].texts).second) {
+                append_text_row(hist, rows[i].texts, OUTPUT_PHONE_COLUMNS);
+            }
+        }
+        save_workbook(book, history);
+    }
+
+    sheet.delete_rows(doomed);
+    save_workbook(ledger, path);
+    return {history, static_cast<int>(doomed.size())};
+}
+
+}  // namespace nivora::data
