@@ -1,0 +1,571 @@
+// The real desktop on Windows. The only file of the program that includes
+// <windows.h>; texts cross into UTF-16 here and nowhere else.
+#include "platform/win32/win32_desktop.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+// shellapi.h needs the types of windows.h before it.
+#include <shellapi.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace nivora::platform {
+namespace {
+
+const char* const CAPTURE_FAILED = "截屏失败：系统没有给出屏幕画面";
+const char* const INPUT_REFUSED = "模拟鼠标键盘被系统拒绝（微信是否以管理员身份运行？）";
+
+constexpr DWORD PER_MONITOR_AWARE = 2;  // PROCESS_PER_MONITOR_DPI_AWARE
+constexpr int CLIPBOARD_TRIES = 10;     // another program may hold the clipboard for a moment
+constexpr DWORD CLIPBOARD_RETRY_MS = 10;
+
+HWND to_hwnd(WindowId w) { return reinterpret_cast<HWND>(static_cast<std::intptr_t>(w)); }
+WindowId to_id(HWND h) { return static_cast<WindowId>(reinterpret_cast<std::intptr_t>(h)); }
+
+std::wstring to_wide(const std::string& s)
+{
+    if (s.empty()) {
+        return {};
+    }
+    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+    if (n <= 0) {
+        return {};
+    }
+    std::wstring out(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
+    return out;
+}
+
+std::string to_utf8(const wchar_t* s, int len)
+{
+    if (len <= 0) {
+        return {};
+    }
+    const int n = WideCharToMultiByte(CP_UTF8, 0, s, len, nullptr, 0, nullptr, nullptr);
+    if (n <= 0) {
+        return {};
+    }
+    std::string out(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, s, len, out.data(), n, nullptr, nullptr);
+    return out;
+}
+
+Rect to_rect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
+
+// A function of a system DLL that older Windows versions lack. Going through
+// void(*)() keeps the cast from FARPROC free of function-type warnings.
+template <typename Fn> Fn system_function(const wchar_t* dll, const char* name)
+{
+    HMODULE module = GetModuleHandleW(dll);
+    if (module == nullptr) {
+        module = LoadLibraryW(dll);
+    }
+    if (module == nullptr) {
+        return nullptr;
+    }
+    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+INPUT key_input(WORD vk, bool up)
+{
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.wScan = static_cast<WORD>(MapVirtualKeyW(vk, MAPVK_VK_TO_VSC));
+    in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    if (vk == VK_DELETE) {
+        in.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
+    }
+    return in;
+}
+
+INPUT unicode_input(wchar_t unit, bool up)
+{
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = 0;
+    in.ki.wScan = unit;
+    in.ki.dwFlags = KEYEVENTF_UNICODE | (up ? KEYEVENTF_KEYUP : 0);
+    return in;
+}
+
+INPUT mouse_input(DWORD flags, DWORD data = 0)
+{
+    INPUT in{};
+    in.type = INPUT_MOUSE;
+    in.mi.dwFlags = flags;
+    in.mi.mouseData = data;
+    return in;
+}
+
+void send(std::vector<INPUT> inputs)
+{
+    const UINT n = static_cast<UINT>(inputs.size());
+    if (SendInput(n, inputs.data(), sizeof(INPUT)) != n) {
+        throw DesktopError(INPUT_REFUSED);
+    }
+}
+
+bool open_clipboard()
+{
+    // No owner window: the program has no message loop on the worker thread,
+    // and a null owner does not make other programs wait for one.
+    for (int i = 0; i < CLIPBOARD_TRIES; ++i) {
+        if (OpenClipboard(nullptr)) {
+            return true;
+        }
+        Sleep(CLIPBOARD_RETRY_MS);
+    }
+    return false;
+}
+
+class ScreenDc {
+public:
+    ScreenDc() : dc_(GetDC(nullptr)) {}
+    ~ScreenDc()
+    {
+        if (dc_ != nullptr) {
+            ReleaseDC(nullptr, dc_);
+        }
+    }
+    ScreenDc(const ScreenDc&) = delete;
+    ScreenDc& operator=(const ScreenDc&) = delete;
+    HDC get() const { return dc_; }
+
+private:
+    HDC dc_;
+};
+
+class Win32Desktop final : public Desktop {
+public:
+    std::vector<WindowId> top_windows() override
+    {
+        std::vector<WindowId> out;
+        EnumWindows(
+            [](HWND h, LPARAM param) -> BOOL {
+                reinterpret_cast<std::vector<WindowId>*>(param)->push_back(to_id(h));
+                return TRUE;
+            },
+            reinterpret_cast<LPARAM>(&out));
+        return out;
+    }
+
+    bool is_window(WindowId w) override { return IsWindow(to_hwnd(w)) != 0; }
+    bool is_visible(WindowId w) override { return IsWindowVisible(to_hwnd(w)) != 0; }
+    bool is_minimized(WindowId w) override { return IsIconic(to_hwnd(w)) != 0; }
+
+    std::string window_title(WindowId w) override
+    {
+        wchar_t buf[512];
+        const int n = GetWindowTextW(to_hwnd(w), buf, 512);
+        return to_utf8(buf, n);
+    }
+
+    std::optional<Rect> window_rect(WindowId w) override
+    {
+        RECT r{};
+        if (!GetWindowRect(to_hwnd(w), &r)) {
+            return std::nullopt;
+        }
+        return to_rect(r);
+    }
+
+    std::optional<Rect> restored_rect(WindowId w) override
+    {
+        WINDOWPLACEMENT wp{};
+        wp.length = sizeof(WINDOWPLACEMENT);
+        if (!GetWindowPlacement(to_hwnd(w), &wp)) {
+            return std::nullopt;
+        }
+        return to_rect(wp.rcNormalPosition);
+    }
+
+    WindowId window_owner(WindowId w) override { return to_id(GetWindow(to_hwnd(w), GW_OWNER)); }
+
+    bool has_caption(WindowId w) override
+    {
+        const auto style = static_cast<std::uint32_t>(GetWindowLongW(to_hwnd(w), GWL_STYLE));
+        return (style & static_cast<std::uint32_t>(WS_CAPTION)) != 0;
+    }
+
+    std::string process_image(WindowId w) override
+    {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(to_hwnd(w), &pid);
+        if (pid == 0) {
+            return {};
+        }
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+        if (process == nullptr) {
+            return {};
+        }
+        wchar_t buf[1024];
+        DWORD size = 1024;
+        std::string out;
+        if (QueryFullProcessImageNameW(process, 0, buf, &size)) {
+            out = to_utf8(buf, static_cast<int>(size));
+        }
+        CloseHandle(process);
+        return out;
+    }
+
+    WindowId foreground() override { return to_id(GetForegroundWindow()); }
+    bool set_foreground(WindowId w) override { return SetForegroundWindow(to_hwnd(w)) != 0; }
+    bool bring_to_top(WindowId w) override { return BringWindowToTop(to_hwnd(w)) != 0; }
+
+    bool switch_to(WindowId w) override
+    {
+        SwitchToThisWindow(to_hwnd(w), TRUE);
+        return true;
+    }
+
+    bool restore(WindowId w) override
+    {
+        ShowWindow(to_hwnd(w), SW_RESTORE);  // returns the previous visibility, not success
+        return IsWindow(to_hwnd(w)) != 0;
+    }
+
+    bool set_topmost(WindowId w, bool on) override
+    {
+        return SetWindowPos(to_hwnd(w), on ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0,
+                            SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE) != 0;
+    }
+
+    bool post_close(WindowId w) override { return PostMessageW(to_hwnd(w), WM_CLOSE, 0, 0) != 0; }
+
+    DpiAwareness set_dpi_awareness() override
+    {
+        static std::atomic<bool> done{false};
+        if (done.exchange(true)) {
+            return DpiAwareness::ALREADY_SET;
+        }
+        using SetAwareness = HRESULT(WINAPI*)(int);
+        if (auto set = system_function<SetAwareness>(L"shcore.dll", "SetProcessDpiAwareness")) {
+            const HRESULT hr = set(static_cast<int>(PER_MONITOR_AWARE));
+            if (hr == S_OK) {
+                return DpiAwareness::PER_MONITOR;
+            }
+            return hr == E_ACCESSDENIED ? DpiAwareness::ALREADY_SET : DpiAwareness::REFUSED;
+        }
+        using SetAware = BOOL(WINAPI*)();
+        if (auto set = system_function<SetAware>(L"user32.dll", "SetProcessDPIAware")) {
+            return set() ? DpiAwareness::SYSTEM_FALLBACK : DpiAwareness::REFUSED;
+        }
+        return DpiAwareness::REFUSED;
+    }
+
+    std::optional<int> screen_dpi() override
+    {
+        ScreenDc dc;
+        if (dc.get() == nullptr) {
+            return std::nullopt;
+        }
+        const int dpi = GetDeviceCaps(dc.get(), LOGPIXELSX);
+        return dpi > 0 ? std::optional<int>(dpi) : std::nullopt;
+    }
+
+    std::optional<int> system_dpi() override
+    {
+        using GetDpi = UINT(WINAPI*)();
+        if (auto get = system_function<GetDpi>(L"user32.dll", "GetDpiForSystem")) {
+            const UINT dpi = get();
+            if (dpi > 0) {
+                return static_cast<int>(dpi);
+            }
+        }
+        return screen_dpi();
+    }
+
+    std::optional<int> window_dpi(WindowId w) override
+    {
+        using GetDpi = UINT(WINAPI*)(HWND);
+        if (auto get = system_function<GetDpi>(L"user32.dll", "GetDpiForWindow")) {
+            const UINT dpi = get(to_hwnd(w));
+            if (dpi > 0) {
+                return static_cast<int>(dpi);
+            }
+            return std::nullopt;
+        }
+        return system_dpi();
+    }
+
+    std::optional<Size> screen_size() override
+    {
+        const int w = GetSystemMetrics(SM_CXSCREEN);
+        const int h = GetSystemMetrics(SM_CYSCREEN);
+        if (w <= 0 || h <= 0) {
+            return std::nullopt;
+        }
+        return Size{w, h};
+    }
+
+    std::optional<Rect> work_area() override
+    {
+        RECT r{};
+        if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0)) {
+            return std::nullopt;
+        }
+        return to_rect(r);
+    }
+
+    Rect virtual_screen() override
+    {
+        const int x = GetSystemMetrics(SM_XVIRTUALSCREEN);
+        const int y = GetSystemMetrics(SM_YVIRTUALSCREEN);
+        return {x, y, x + GetSystemMetrics(SM_CXVIRTUALSCREEN), y + GetSystemMetrics(SM_CYVIRTUALSCREEN)};
+    }
+
+    std::optional<FrameMetrics> frame_metrics(int dpi) override
+    {
+        using GetMetrics = int(WINAPI*)(int, UINT);
+        auto get = system_function<GetMetrics>(L"user32.dll", "GetSystemMetricsForDpi");
+        if (get == nullptr || dpi <= 0) {
+            return std::nullopt;
+        }
+        const UINT d = static_cast<UINT>(dpi);
+        FrameMetrics m{get(SM_CYCAPTION, d), get(SM_CXSIZEFRAME, d), get(SM_CYSIZEFRAME, d), get(SM_CXPADDEDBORDER, d)};
+        if (m.caption == 0 && m.size_frame_x == 0 && m.size_frame_y == 0 && m.padded_border == 0) {
+            return std::nullopt;
+        }
+        return m;
+    }
+
+    Image capture(const Rect& r) override
+    {
+        if (r.empty()) {
+            return {};
+        }
+        ScreenDc screen;
+        if (screen.get() == nullptr) {
+            throw DesktopError(CAPTURE_FAILED);
+        }
+        HDC memory = CreateCompatibleDC(screen.get());
+        HBITMAP bitmap = CreateCompatibleBitmap(screen.get(), r.width(), r.height());
+        Image out;
+        bool ok = memory != nullptr && bitmap != nullptr;
+        if (ok) {
+            HGDIOBJ old = SelectObject(memory, bitmap);
+            ok = BitBlt(memory, 0, 0, r.width(), r.height(), screen.get(), r.left, r.top, SRCCOPY | CAPTUREBLT) != 0;
+            SelectObject(memory, old);
+        }
+        if (ok) {
+            BITMAPINFO info{};
+            info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+            info.bmiHeader.biWidth = r.width();
+            info.bmiHeader.biHeight = -r.height();  // top-down rows
+            info.bmiHeader.biPlanes = 1;
+            info.bmiHeader.biBitCount = 32;
+            info.bmiHeader.biCompression = BI_RGB;
+            std::vector<std::uint8_t> bgra(static_cast<std::size_t>(r.width()) * r.height() * 4);
+            ok = GetDIBits(memory, bitmap, 0, static_cast<UINT>(r.height()), bgra.data(), &info, DIB_RGB_COLORS) ==
+                 r.height();
+            if (ok) {
+                out = Image(r.width(), r.height());
+                // The fourth byte is undefined for screen pixels; it is dropped.
+                for (std::size_t i = 0, j = 0; i < bgra.size(); i += 4, j += 3) {
+                    out.rgb[j] = bgra[i + 2];
+                    out.rgb[j + 1] = bgra[i + 1];
+                    out.rgb[j + 2] = bgra[i];
+                }
+            }
+        }
+        if (bitmap != nullptr) {
+            DeleteObject(bitmap);
+        }
+        if (memory != nullptr) {
+            DeleteDC(memory);
+        }
+        if (!ok) {
+            throw DesktopError(CAPTURE_FAILED);
+        }
+        return out;
+    }
+
+    std::optional<Point> cursor_pos() override
+    {
+        POINT p{};
+        if (!GetCursorPos(&p)) {
+            return std::nullopt;
+        }
+        return Point{p.x, p.y};
+    }
+
+    bool set_cursor_pos(Point p) override { return SetCursorPos(p.x, p.y) != 0; }
+
+    void left_click(Point p) override
+    {
+        SetCursorPos(p.x, p.y);
+        send({mouse_input(MOUSEEVENTF_LEFTDOWN), mouse_input(MOUSEEVENTF_LEFTUP)});
+    }
+
+    void wheel(int notches) override
+    {
+        if (notches == 0) {
+            return;
+        }
+        send({mouse_input(MOUSEEVENTF_WHEEL, static_cast<DWORD>(notches * WHEEL_DELTA))});
+    }
+
+    void type_char(char32_t c) override
+    {
+        std::vector<INPUT> inputs;
+        auto unit = [&inputs](wchar_t u) {
+            inputs.push_back(unicode_input(u, false));
+            inputs.push_back(unicode_input(u, true));
+        };
+        if (c >= 0x10000 && c <= 0x10FFFF) {
+            const char32_t v = c - 0x10000;
+            unit(static_cast<wchar_t>(0xD800 + (v >> 10)));
+            unit(static_cast<wchar_t>(0xDC00 + (v & 0x3FF)));
+        } else {
+            unit(static_cast<wchar_t>(c));
+        }
+        send(std::move(inputs));
+    }
+
+    void send_key(Key k) override
+    {
+        auto chord = [](WORD vk) {
+            return std::vector<INPUT>{key_input(VK_CONTROL, false), key_input(vk, false), key_input(vk, true),
+                                      key_input(VK_CONTROL, true)};
+        };
+        auto single = [](WORD vk) { return std::vector<INPUT>{key_input(vk, false), key_input(vk, true)}; };
+        switch (k) {
+        case Key::SELECT_ALL: send(chord('A')); break;
+        case Key::PASTE: send(chord('V')); break;
+        case Key::DEL: send(single(VK_DELETE)); break;
+        case Key::BACKSPACE: send(single(VK_BACK)); break;
+        case Key::ENTER: send(single(VK_RETURN)); break;
+        }
+    }
+
+    std::optional<bool> key_down(int vk) override
+    {
+        return (static_cast<unsigned short>(GetAsyncKeyState(vk)) & 0x8000U) != 0;
+    }
+
+    std::optional<std::string> clipboard_text() override
+    {
+        if (!open_clipboard()) {
+            return std::nullopt;
+        }
+        std::string out;
+        if (IsClipboardFormatAvailable(CF_UNICODETEXT)) {
+            HANDLE data = GetClipboardData(CF_UNICODETEXT);
+            if (data != nullptr) {
+                if (const auto* text = static_cast<const wchar_t*>(GlobalLock(data))) {
+                    // The block may be larger than the text; the text ends at its NUL.
+                    const SIZE_T units = GlobalSize(data) / sizeof(wchar_t);
+                    SIZE_T len = 0;
+                    while (len < units && text[len] != L'\0') {
+                        ++len;
+                    }
+                    out = to_utf8(text, static_cast<int>(len));
+                    GlobalUnlock(data);
+                }
+            }
+        }
+        CloseClipboard();
+        return out;
+    }
+
+    bool set_clipboard_text(const std::string& text) override
+    {
+        const std::wstring wide = to_wide(text);
+        const SIZE_T bytes = (wide.size() + 1) * sizeof(wchar_t);
+        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
+        if (block == nullptr) {
+            return false;
+        }
+        if (void* p = GlobalLock(block)) {
+            std::memcpy(p, wide.c_str(), bytes);
+            GlobalUnlock(block);
+        } else {
+            GlobalFree(block);
+            return false;
+        }
+        if (!open_clipboard()) {
+            GlobalFree(block);
+            return false;
+        }
+        EmptyClipboard();
+        const bool ok = SetClipboardData(CF_UNICODETEXT, block) != nullptr;
+        if (!ok) {
+            GlobalFree(block);  // still ours when the clipboard did not take it
+        }
+        CloseClipboard();
+        return ok;
+    }
+
+    bool is_file_open_elsewhere(const std::string& path) override
+    {
+        const std::wstring wide = to_wide(path);
+        if (wide.empty()) {
+            return false;
+        }
+        HANDLE h = CreateFileW(wide.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE || h == nullptr) {
+            return GetLastError() == ERROR_SHARING_VIOLATION;
+        }
+        CloseHandle(h);
+        return false;
+    }
+
+    bool open_with_default_program(const std::string& path) override
+    {
+        const std::wstring wide = to_wide(path);
+        if (wide.empty()) {
+            return false;
+        }
+        HINSTANCE result = ShellExecuteW(nullptr, L"open", wide.c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        return reinterpret_cast<INT_PTR>(result) > 32;
+    }
+
+    OsInfo os_info() override
+    {
+        // GetVersionEx reports what the manifest allows; RtlGetVersion tells the truth.
+        using GetVersion = LONG(WINAPI*)(OSVERSIONINFOW*);
+        OSVERSIONINFOW v{};
+        v.dwOSVersionInfoSize = sizeof(v);
+        auto get = system_function<GetVersion>(L"ntdll.dll", "RtlGetVersion");
+        if (get == nullptr || get(&v) != 0) {
+            return {"Windows", ""};
+        }
+        return {"Windows", release_name(v.dwMajorVersion, v.dwMinorVersion, v.dwBuildNumber)};
+    }
+
+private:
+    static std::string release_name(DWORD major, DWORD minor, DWORD build)
+    {
+        if (major == 10) {
+            return build >= 22000 ? "11" : "10";  // Windows 11 still reports 10.0
+        }
+        if (major == 6) {
+            switch (minor) {
+            case 1: return "7";
+            case 2: return "8";
+            case 3: return "8.1";
+            default: break;
+            }
+        }
+        return std::to_string(major) + "." + std::to_string(minor);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<Desktop> make_win32_desktop() { return std::make_unique<Win32Desktop>(); }
+
+std::unique_ptr<Desktop> make_native_desktop() { return make_win32_desktop(); }
+
+}  // namespace nivora::platform
