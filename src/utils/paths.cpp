@@ -41,7 +41,7 @@ fs::path app_dir()
     const char* home = std::getenv("NIVORA_HOME");
     if (home != nullptr && *home != '\0') {
         // Used as given: the user chose it, and nothing but creating it is asked of it.
-        const fs::path root = fs::absolute(to_path(home));
+        fs::path root = fs::absolute(to_path(home));
         fs::create_directories(root);
         return root;
     }
@@ -83,7 +83,7 @@ fs::path asset_path(std::string_view name)
 
 fs::path resolve_path(std::string_view value)
 {
-    const fs::path p = to_path(value);
+    fs::path p = to_path(value);
     if (p.is_absolute()) {
         return p;
     }
