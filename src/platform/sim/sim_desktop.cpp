@@ -86,13 +86,6 @@ void SimDesktop::place_on_top(WindowId w)
     if (win == nullptr) {
         return;
     }
-    z_.erase(std::remove(z_.begin(), z_.end(), w), z_.end());
-    // Topmost windows form a band above the others; a window goes to the top of its band.
-    auto pos = z_.begin();
-    if (!win->topmost) {
-        pos = std::find_if(z_.begin(), z_.end(), [this](WindowId id) { return !windows_.at(id).topmost; });
-    }
-    pos = z_.insert(pos, w);
     // Owned windows stay above their owner, keeping their own order.
     std::vector<WindowId> owned;
     for (WindowId id : z_) {
@@ -100,6 +93,17 @@ void SimDesktop::place_on_top(WindowId w)
             owned.push_back(id);
         }
     }
+    // Out of the stack first, so that none of them decides where the band begins.
+    for (WindowId id : owned) {
+        z_.erase(std::remove(z_.begin(), z_.end(), id), z_.end());
+    }
+    z_.erase(std::remove(z_.begin(), z_.end(), w), z_.end());
+    // Topmost windows form a band above the others; a window goes to the top of its band.
+    auto pos = z_.begin();
+    if (!win->topmost) {
+        pos = std::find_if(z_.begin(), z_.end(), [this](WindowId id) { return !windows_.at(id).topmost; });
+    }
+    z_.insert(pos, w);
     for (auto it = owned.rbegin(); it != owned.rend(); ++it) {
         place_on_top(*it);
     }
@@ -269,11 +273,19 @@ bool SimDesktop::restore(WindowId w)
 bool SimDesktop::set_topmost(WindowId w, bool on)
 {
     auto lock = enter();
-    SimWindow* win = find(w);
-    if (win == nullptr) {
+    if (find(w) == nullptr) {
         return false;
     }
-    win->topmost = on;
+    // Owned windows follow their owner into and out of the topmost band.
+    std::vector<WindowId> family{w};
+    for (std::size_t i = 0; i < family.size(); ++i) {
+        windows_.at(family[i]).topmost = on;
+        for (const auto& [id, other] : windows_) {
+            if (other.owner == family[i] && id != family[i]) {
+                family.push_back(id);
+            }
+        }
+    }
     place_on_top(w);
     return true;
 }
