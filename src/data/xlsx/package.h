@@ -1,0 +1,77 @@
+#pragma once
+
+// Internal: the zip package under a workbook, with the bounds for untrusted
+// files. Not part of the layer's interface.
+
+#include "data/xlsx/workbook.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct zip;
+
+namespace nivora::xlsx::detail {
+
+[[noreturn]] void fail(ErrorKind kind, const fs::path& path, const std::string& detail = {});
+
+// A package opened from a file held in memory. Reads count the bytes actually
+// inflated against the limits.
+class PackageReader {
+public:
+    PackageReader(const fs::path& path, const Limits& limits);
+    ~PackageReader();
+    PackageReader(const PackageReader&) = delete;
+    PackageReader& operator=(const PackageReader&) = delete;
+
+    const fs::path& path() const { return path_; }
+    const Limits& limits() const { return limits_; }
+    zip* archive() const { return za_; }
+
+    // Entry names in archive order.
+    const std::vector<std::string>& names() const { return names_; }
+    // Index of a part by name ("xl/workbook.xml"); part names compare
+    // without letter case, as OPC says.
+    std::optional<std::size_t> find(std::string_view name) const;
+
+    // The whole part, bounded by `cap` bytes (at most the part limit).
+    std::string read(std::size_t index, std::uint64_t cap);
+    // Feeds the part in chunks; the sink returns false to stop early.
+    void stream(std::size_t index, const std::function<bool(const char*, std::size_t)>& sink);
+
+    [[noreturn]] void fail(ErrorKind kind, const std::string& detail = {}) const;
+
+private:
+    fs::path path_;
+    Limits limits_;
+    std::string bytes_;
+    zip* za_ = nullptr;
+    std::vector<std::string> names_;
+    std::map<std::string, std::size_t> by_lower_name_;
+    std::uint64_t inflated_ = 0;
+};
+
+// One part of the package being written: either new content or a copy of an
+// entry of the source package.
+struct OutPart {
+    std::string name;
+    std::optional<std::size_t> source_index;  // copy from the source, as it is
+    std::string content;                      // otherwise this content
+};
+
+// Builds the package in memory and writes it to exactly `path`. Write
+// failures raise filesystem_error.
+void write_package(const fs::path& path, PackageReader* source, const std::vector<OutPart>& parts);
+
+// "xl/worksheets/sheet1.xml" from a base folder and a relationship target
+// (relative with ./ and ../, or absolute from the package root).
+std::string resolve_target(std::string_view base_dir, std::string_view target);
+std::string dir_of(std::string_view part);
+// "xl/_rels/workbook.xml.rels" for "xl/workbook.xml".
+std::string rels_name_for(std::string_view part);
+
+}  // namespace nivora::xlsx::detail
