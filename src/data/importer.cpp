@@ -445,7 +445,11 @@ fs::path archive(const fs::path& path, const fs::path& folder, const utils::Cloc
             target = dir / utils::to_path(stem + ext);
             // A rename would replace an earlier file of the same second.
             for (int n = 2; occupied(target); ++n) {
-                target = dir / utils::to_path(stem + "_" + std::to_string(n) + ext);
+                std::string name = stem;
+                name += "_";
+                name += std::to_string(n);
+                name += ext;
+                target = dir / utils::to_path(name);
             }
         }
         fs::rename(path, target);

@@ -55,6 +55,7 @@ TEST(Importer, ListsOnlyDroppedWorkbooksAtTopLevelByName)
 
     const auto names = [](const std::vector<fs::path>& files) {
         std::vector<std::string> out;
+        out.reserve(files.size());
         for (const auto& f : files) {
             out.push_back(utils::path_text(f.filename()));
         }
