@@ -1,0 +1,222 @@
+#!/usr/bin/python3
+"""Rewrites the PP-OCRv4 detector and recognizer so that OpenCV 4.6's DNN
+module can import and run them.
+
+    fix_ocr_models.py SOURCE_DIR TARGET_DIR WIDTH...
+
+Writes TARGET_DIR/det.onnx and TARGET_DIR/rec_<W>.onnx for every width.
+What OpenCV 4.6 trips over, and the rewrite for each:
+- Clip with min/max as inputs (opset 11) does not import: they become attributes.
+- Reshape whose target shape is computed from Shape at run time does not
+  import: the shape becomes a constant, each dimension read at run time
+  turning into 0 (copy) or -1 (infer).
+- The recognizer's width is dynamic, which the importer rejects: one model per
+  fixed width, the crop padded to it.
+- Mul/Add of a 1-D vector over a [N, T, C] tensor imports but fails on the
+  first forward pass: the tensor is reshaped to [-1, C] around the operation
+  and back to [-1, T, C].
+- The batch stays 1: OpenCV 4.6 fails on the attention block's 5-D
+  transpose with a larger batch, so lines are recognised one at a time.
+- x * clip(x + 3, 0, 6) / 6 is fused into one HardSwish node (same function,
+  a quarter faster).
+"""
+
+import os
+import sys
+
+import numpy as np
+import onnx
+from onnx import helper, numpy_helper, shape_inference
+
+
+def constants(graph):
+    found = {i.name: numpy_helper.to_array(i) for i in graph.initializer}
+    for n in graph.node:
+        if n.op_type == "Constant":
+            found[n.output[0]] = numpy_helper.to_array(n.attribute[0].t)
+    return found
+
+
+def producers(graph):
+    return {o: n for n in graph.node for o in n.output}
+
+
+def consumers(graph):
+    found = {}
+    for n in graph.node:
+        for i in n.input:
+            found.setdefault(i, []).append(n)
+    return found
+
+
+def attribute(node, name, default=None):
+    for a in node.attribute:
+        if a.name == name:
+            return helper.get_attribute_value(a)
+    return default
+
+
+def prune(graph):
+    """Drops nodes whose outputs nobody reads."""
+    while True:
+        used = {i for n in graph.node for i in n.input} | {o.name for o in graph.output}
+        dead = [n for n in graph.node if not any(o in used for o in n.output)]
+        if not dead:
+            return
+        for n in dead:
+            graph.node.remove(n)
+
+
+def fix_clip(graph):
+    c = constants(graph)
+    for n in graph.node:
+        if n.op_type == "Clip" and len(n.input) > 1:
+            lo = float(c[n.input[1]]) if n.input[1] else -3.4e38
+            hi = float(c[n.input[2]]) if len(n.input) > 2 and n.input[2] else 3.4e38
+            del n.input[1:]
+            n.attribute.extend([helper.make_attribute("min", lo), helper.make_attribute("max", hi)])
+
+
+def shape_parts(name, c, prod, reshaped):
+    """The dimensions a computed shape stands for: constants as they are, a
+    slice of the reshaped tensor's own leading dimensions as 0 (copy), any
+    other run-time dimension as -1."""
+    if name in c:
+        return [int(v) for v in np.atleast_1d(c[name])]
+    n = prod[name]
+    if n.op_type == "Cast":
+        return shape_parts(n.input[0], c, prod, reshaped)
+    if n.op_type == "Concat":
+        return [d for i in n.input for d in shape_parts(i, c, prod, reshaped)]
+    if n.op_type == "Slice":
+        src = prod.get(n.input[0])
+        while src is not None and src.op_type == "Cast":
+            src = prod.get(src.input[0])
+        starts, ends = attribute(n, "starts"), attribute(n, "ends")
+        count = ends[0] - starts[0]
+        if src is not None and src.op_type == "Shape" and src.input[0] == reshaped and starts[0] == 0:
+            return [0] * count
+        return [-1] * count
+    raise ValueError(f"cannot make the shape {name} constant ({n.op_type})")
+
+
+def fix_reshapes(graph):
+    c = constants(graph)
+    prod = producers(graph)
+    for n in graph.node:
+        if n.op_type != "Reshape" or n.input[1] in c:
+            continue
+        dims = shape_parts(n.input[1], c, prod, n.input[0])
+        if dims.count(-1) > 1:
+            raise ValueError(f"{n.name}: more than one unknown dimension {dims}")
+        name = n.output[0] + "_fixed_shape"
+        graph.initializer.append(numpy_helper.from_array(np.array(dims, dtype=np.int64), name))
+        n.input[1] = name
+
+
+def fuse_hardswish(graph):
+    c = constants(graph)
+    prod = producers(graph)
+    cons = consumers(graph)
+
+    def scalar(name, value):
+        return name in c and c[name].size == 1 and float(c[name]) == value
+
+    drop, replace = set(), {}
+    for clip in graph.node:
+        if clip.op_type != "Clip" or attribute(clip, "min") != 0.0 or attribute(clip, "max") != 6.0:
+            continue
+        add = prod.get(clip.input[0])
+        if add is None or add.op_type != "Add" or len(cons.get(add.output[0], [])) != 1:
+            continue
+        xs = [i for i in add.input if i not in c]
+        if len(xs) != 1 or not any(scalar(i, 3.0) for i in add.input):
+            continue
+        x = xs[0]
+        muls = cons.get(clip.output[0], [])
+        if len(muls) != 1 or muls[0].op_type != "Mul" or x not in muls[0].input:
+            continue
+        divs = cons.get(muls[0].output[0], [])
+        if len(divs) != 1 or divs[0].op_type != "Div" or not scalar(divs[0].input[1], 6.0):
+            continue
+        drop |= {id(add), id(clip), id(muls[0])}
+        replace[id(divs[0])] = helper.make_node(
+            "HardSwish", [x], [divs[0].output[0]], name=divs[0].name + "_hardswish"
+        )
+    nodes = [replace.get(id(n), n) for n in graph.node if id(n) not in drop]
+    del graph.node[:]
+    graph.node.extend(nodes)
+    return len(replace)
+
+
+def set_input_width(model, width):
+    dims = model.graph.input[0].type.tensor_type.shape.dim
+    dims[0].dim_value = 1
+    dims[3].dim_value = width
+
+
+def wrap_vector_ops(model):
+    """Reshapes [N, T, C] around Mul/Add with a 1-D vector of C values."""
+    graph = model.graph
+    inferred = shape_inference.infer_shapes(model).graph
+    shapes = {}
+    for v in list(inferred.value_info) + list(inferred.output):
+        shapes[v.name] = [d.dim_value for d in v.type.tensor_type.shape.dim]
+    c = constants(graph)
+    nodes, k = [], 0
+    for n in graph.node:
+        vec = [i for i in n.input if i in c and c[i].ndim == 1 and c[i].size > 1]
+        if n.op_type not in ("Mul", "Add") or not vec:
+            nodes.append(n)
+            continue
+        x = [i for i in n.input if i not in c][0]
+        shape = shapes.get(x)
+        if shape is None or len(shape) != 3 or shape[1] <= 0:
+            raise ValueError(f"{n.name}: unknown shape of {x}: {shape}")
+        size = c[vec[0]].size
+        flat_shape, back_shape = f"vecfix{k}_flat_shape", f"vecfix{k}_back_shape"
+        graph.initializer.extend(
+            [
+                numpy_helper.from_array(np.array([-1, size], np.int64), flat_shape),
+                numpy_helper.from_array(np.array([-1, shape[1], size], np.int64), back_shape),
+            ]
+        )
+        flat, result = f"vecfix{k}_flat", f"vecfix{k}_result"
+        nodes.append(helper.make_node("Reshape", [x, flat_shape], [flat], name=f"vecfix{k}_in"))
+        out = n.output[0]
+        n.input[list(n.input).index(x)] = flat
+        n.output[0] = result
+        nodes.append(n)
+        nodes.append(helper.make_node("Reshape", [result, back_shape], [out], name=f"vecfix{k}_out"))
+        k += 1
+    del graph.node[:]
+    graph.node.extend(nodes)
+
+
+def main():
+    if len(sys.argv) < 4:
+        sys.exit("usage: fix_ocr_models.py SOURCE_DIR TARGET_DIR WIDTH...")
+    source, target = sys.argv[1], sys.argv[2]
+    widths = [int(w) for w in sys.argv[3:]]
+    os.makedirs(target, exist_ok=True)
+
+    det = onnx.load(os.path.join(source, "ch_PP-OCRv4_det_infer.onnx"))
+    fix_clip(det.graph)
+    fuse_hardswish(det.graph)
+    prune(det.graph)
+    onnx.save(det, os.path.join(target, "det.onnx"))
+
+    for width in widths:
+        rec = onnx.load(os.path.join(source, "ch_PP-OCRv4_rec_infer.onnx"))
+        fix_clip(rec.graph)
+        fix_reshapes(rec.graph)
+        prune(rec.graph)
+        set_input_width(rec, width)
+        # Shapes are inferred before fusing: the inference does not know HardSwish.
+        wrap_vector_ops(rec)
+        fuse_hardswish(rec.graph)
+        onnx.save(rec, os.path.join(target, f"rec_{width}.onnx"))
+
+
+if __name__ == "__main__":
+    main()
