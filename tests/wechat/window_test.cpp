@@ -75,6 +75,18 @@ TEST_F(WindowTest, TitleMustMatchExactlyAndWindowMustBeVisible)
     EXPECT_FALSE(win.find_main());
 }
 
+TEST_F(WindowTest, OnlyWindowsWithTheRightTitleAndSizeCostAProcessQuery)
+{
+    for (int i = 0; i < 20; ++i) {
+        sim.create_window(*browser, {.title = "标签页 " + std::to_string(i), .rect = {0, 0, 800, 600}});
+    }
+    sim.create_window(*browser, {.title = "微信", .rect = {0, 0, 100, 100}});
+    wechat_window("微信", {0, 0, 800, 600}, {.visible = false});
+    const WindowId main = wechat_window("微信", {0, 0, 800, 600});
+    EXPECT_EQ(win.find_main()->hwnd, main);
+    EXPECT_EQ(sim.process_image_calls(), 1);
+}
+
 TEST_F(WindowTest, LeastSizesAreInclusive)
 {
     struct Case {

@@ -209,6 +209,7 @@ bool SimDesktop::has_caption(WindowId w)
 std::string SimDesktop::process_image(WindowId w)
 {
     auto lock = enter();
+    ++process_calls_;
     const SimWindow* win = find(w);
     if (win == nullptr || !win->program->image_readable()) {
         return {};
@@ -802,6 +803,12 @@ int SimDesktop::dpi_awareness_calls()
 {
     auto lock = enter();
     return dpi_calls_;
+}
+
+int SimDesktop::process_image_calls()
+{
+    auto lock = enter();
+    return process_calls_;
 }
 
 void SimDesktop::schedule(double at, std::function<void(SimDesktop&)> fn)

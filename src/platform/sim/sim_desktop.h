@@ -200,6 +200,8 @@ public:
     // Paths opened with the default program, in order.
     std::vector<std::string> opened_files();
     int dpi_awareness_calls();
+    // How often a process image was asked for: the costly query on Windows.
+    int process_image_calls();
 
     // Runs fn once the clock has reached `at` (monotonic seconds), at the next
     // use of the desktop. For scripted scenarios: the user clicks at 3 s, a
@@ -274,6 +276,7 @@ private:
     std::vector<Scheduled> scheduled_;
 
     int dpi_calls_ = 0;
+    int process_calls_ = 0;
     bool dc_available_ = true;
     bool cursor_readable_ = true;
     bool key_state_readable_ = true;
