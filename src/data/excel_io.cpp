@@ -91,8 +91,11 @@ void save_workbook(xlsx::Workbook& book, const fs::path& path)
 
 void write_header(xlsx::Sheet& sheet, std::span<const std::string_view> headers)
 {
-    std::vector<xlsx::Cell> cells(headers.begin(), headers.end());
-    const std::size_t row = sheet.append_row(std::vector<xlsx::Cell>(cells.begin(), cells.end()));
+    std::vector<xlsx::Cell> cells;
+    for (std::string_view h : headers) {
+        cells.emplace_back(std::string(h));
+    }
+    const std::size_t row = sheet.append_row(cells);
     for (std::size_t c = 1; c <= headers.size(); ++c) {
         sheet.set_bold_centred(row, c);
     }
@@ -148,10 +151,7 @@ std::string row_text(const std::vector<xlsx::Cell>& cells, std::size_t column)
 
 }  // namespace
 
-fs::path ensure_input_file(const fs::path& path)
-{
-    return ensure_table(path, "输入数据", INPUT_HEADERS, INPUT_WIDTHS);
-}
+fs::path ensure_input_file(const fs::path& path) { return ensure_table(path, "输入数据", INPUT_HEADERS, INPUT_WIDTHS); }
 
 fs::path ensure_temp_file(const fs::path& data_folder)
 {
@@ -260,8 +260,9 @@ std::vector<FailedRow> read_failed_rows(const fs::path& path)
     std::vector<FailedRow> rows;
     for (std::size_t r = 2; r <= values.rows.size(); ++r) {
         const auto& cells = values.rows[r - 1];
-        const bool any = std::any_of(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(5, cells.size())),
-                                     [](const xlsx::Cell& c) { return !xlsx::is_empty(c); });
+        const bool any = std::any_of(
+            cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(5, cells.size())),
+            [](const xlsx::Cell& c) { return !xlsx::is_empty(c); });
         if (!any) {
             continue;
         }

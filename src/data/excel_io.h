@@ -31,7 +31,8 @@ inline constexpr std::string_view FAILED_NAME = "未成功添加.xlsx";
 inline constexpr std::string_view REASON_SEP = "｜";
 inline constexpr std::string_view REASON_PREFIX = "【未成功】";
 
-inline constexpr std::array<std::string_view, 5> INPUT_HEADERS = {"公司名称", "姓名", "电话号码", "其他电话号码", "备注"};
+inline constexpr std::array<std::string_view, 5> INPUT_HEADERS = {"公司名称", "姓名", "电话号码", "其他电话号码",
+                                                                  "备注"};
 inline constexpr std::array<std::string_view, 9> OUTPUT_HEADERS = {
     "公司名称", "姓名", "电话号码", "其他电话号码", "备注", "执行状态", "失败原因", "实际使用号码", "处理时间"};
 inline constexpr std::array<std::string_view, 5> FAILED_HEADERS = INPUT_HEADERS;

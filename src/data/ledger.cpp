@@ -15,7 +15,7 @@ using Date = std::chrono::year_month_day;
 
 const std::string CLOSED_MESSAGE = "输出表已经关闭，无法保存";
 
-bool exists(const fs::path& p)
+bool file_exists(const fs::path& p)
 {
     std::error_code ec;
     return fs::exists(p, ec);
@@ -23,7 +23,7 @@ bool exists(const fs::path& p)
 
 xlsx::Workbook open_output(const fs::path& path)
 {
-    if (!exists(path)) {
+    if (!file_exists(path)) {
         xlsx::Workbook book = xlsx::Workbook::create("输出结果");
         write_header(book.active_sheet(), OUTPUT_HEADERS);
         return book;
@@ -39,7 +39,7 @@ xlsx::Workbook open_output(const fs::path& path)
 
 xlsx::Workbook open_failed(const fs::path& path, bool reset)
 {
-    if (reset || !exists(path)) {
+    if (reset || !file_exists(path)) {
         xlsx::Workbook book = xlsx::Workbook::create("未成功添加");
         write_header(book.active_sheet(), FAILED_HEADERS);
         return book;
@@ -72,7 +72,8 @@ bool OutputWriter::check_writable(platform::Desktop& desktop)
 {
     ensure_open();
     if (open_elsewhere(desktop, path_)) {
-        throw SaveFailed("保存失败：" + utils::path_text(path_) + " 正被别的程序打开着（Excel / WPS）。请先关掉它，再点「开始」",
+        throw SaveFailed("保存失败：" + utils::path_text(path_) +
+                             " 正被别的程序打开着（Excel / WPS）。请先关掉它，再点「开始」",
                          path_, std::make_error_code(std::errc::device_or_resource_busy));
     }
     save_workbook(book_, path_);
@@ -84,9 +85,9 @@ bool OutputWriter::check_writable(platform::Desktop& desktop)
 void OutputWriter::append(const core::Row& row)
 {
     const std::array<std::string, 9> texts = {
-        row.company,     row.name,           row.phone,      row.other_phones,
-        row.remark,      std::string(core::label(row.state)), row.fail_reason, row.used_phone,
-        utils::format_datetime(clock_.now()),
+        row.company,      row.name,       row.phone,
+        row.other_phones, row.remark,     std::string(core::label(row.state)),
+        row.fail_reason,  row.used_phone, utils::format_datetime(clock_.now()),
     };
     append_text_row(book_.active_sheet(), texts, OUTPUT_PHONE_COLUMNS);
     ++unsaved_;
@@ -157,7 +158,7 @@ bool FailedWriter::close()
 
 int count_output_rows(const fs::path& path)
 {
-    if (!exists(path)) {
+    if (!file_exists(path)) {
         return 0;
     }
     const xlsx::SheetValues values = xlsx::read_values(path);
@@ -212,7 +213,7 @@ std::optional<Date> processing_date(const xlsx::Cell& cell)
 
 std::optional<Date> output_oldest_date(const fs::path& path)
 {
-    if (!exists(path)) {
+    if (!file_exists(path)) {
         return std::nullopt;
     }
     const xlsx::SheetValues values = xlsx::read_values(path);
@@ -253,7 +254,7 @@ bool any_text(const std::array<std::string, 9>& texts)
 ArchiveResult archive_old_rows(const fs::path& path, const fs::path& history_dir, int keep_days, int max_rows,
                                const utils::Clock& clock)
 {
-    if (!exists(path)) {
+    if (!file_exists(path)) {
         return {};
     }
     xlsx::Workbook ledger = xlsx::Workbook::load(path);
@@ -286,7 +287,8 @@ ArchiveResult archive_old_rows(const fs::path& path, const fs::path& history_dir
         std::vector<std::size_t> older;
         std::copy_if(kept.begin(), kept.end(), std::back_inserter(older),
                      [&](std::size_t i) { return *rows[i].date != today; });
-        std::stable_sort(older.begin(), older.end(), [&](std::size_t a, std::size_t b) { return *rows[a].date < *rows[b].date; });
+        std::stable_sort(older.begin(), older.end(),
+                         [&](std::size_t a, std::size_t b) { return *rows[a].date < *rows[b].date; });
         const std::size_t excess = kept.size() - static_cast<std::size_t>(std::max(max_rows, 0));
         for (std::size_t k = 0; k < std::min(excess, older.size()); ++k) {
             marked[older[k]] = true;
@@ -301,8 +303,8 @@ ArchiveResult archive_old_rows(const fs::path& path, const fs::path& history_dir
     std::set<std::array<std::string, 9>> present;
     std::vector<std::size_t> doomed;
     {
-        xlsx::Workbook book = exists(history) ? xlsx::Workbook::load(history)
-                                              : new_table("输出历史", OUTPUT_HEADERS, OUTPUT_WIDTHS);
+        xlsx::Workbook book =
+            file_exists(history) ? xlsx::Workbook::load(history) : new_table("输出历史", OUTPUT_HEADERS, OUTPUT_WIDTHS);
         xlsx::Sheet& hist = book.active_sheet();
         for (std::size_t r = 2; r <= hist.last_used_row(); ++r) {
             auto texts = nine_texts(hist, r);
