@@ -21,9 +21,9 @@ TEST(Status, FailureDecidesTheNotAddedLedger)
         Status s;
         bool failure;
     } cases[] = {
-        {Status::SKIP_NO_PHONE, true},   {Status::FAIL_INTERRUPT, true}, {Status::FAIL_OTHER, true},
-        {Status::FAIL_CHECK, true},      {Status::FAIL_NOTFOUND, true},  {Status::FAIL_BADNUM, true},
-        {Status::SKIP_DUP, false},       {Status::SUCCESS_SENT, false},  {Status::SUCCESS_FRIEND, false},
+        {Status::SKIP_NO_PHONE, true}, {Status::FAIL_INTERRUPT, true}, {Status::FAIL_OTHER, true},
+        {Status::FAIL_CHECK, true},    {Status::FAIL_NOTFOUND, true},  {Status::FAIL_BADNUM, true},
+        {Status::SKIP_DUP, false},     {Status::SUCCESS_SENT, false},  {Status::SUCCESS_FRIEND, false},
         {Status::PENDING, false},
     };
     for (const auto& c : cases) {

@@ -14,7 +14,8 @@ TEST(Text, CountsAndCutsCodePointsNotBytes)
 
 TEST(Text, InvalidBytesNeverThrow)
 {
-    const std::string broken = "a\xff\xfe" "b";
+    const std::string broken = "a\xff\xfe"
+                               "b";
     EXPECT_FALSE(is_valid_utf8(broken));
     EXPECT_EQ(length(broken), 4u);
     EXPECT_TRUE(is_valid_utf8(trim(broken)));
@@ -26,12 +27,9 @@ TEST(Text, TrimsUnicodeWhiteSpace)
     struct Case {
         std::string in, out;
     } cases[] = {
-        {"  abc\t\n", "abc"},
-        {"\u3000张三\u00a0", "张三"},  // ideographic and no-break spaces
-        {"\u2003 x \u202f", "x"},
-        {"", ""},
-        {" \u3000 ", ""},
-        {"a b", "a b"},
+        {"  abc\t\n", "abc"},     {"\u3000张三\u00a0", "张三"},  // ideographic and no-break spaces
+        {"\u2003 x \u202f", "x"}, {"", ""},
+        {" \u3000 ", ""},         {"a b", "a b"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(trim(c.in), c.out) << c.in;
