@@ -174,7 +174,9 @@ void blend(Image& img, int x, int y, Rgb c, int a)
     }
     a = std::min(a, 255);
     const Rgb old = img.at(x, y);
-    const auto mix = [a](int from, int to) { return static_cast<std::uint8_t>((from * (255 - a) + to * a + 127) / 255); };
+    const auto mix = [a](int from, int to) {
+        return static_cast<std::uint8_t>((from * (255 - a) + to * a + 127) / 255);
+    };
     img.set(x, y, {mix(old.r, c.r), mix(old.g, c.g), mix(old.b, c.b)});
 }
 

@@ -26,16 +26,16 @@ struct Person {
 };
 
 enum class FaultKind {
-    PASTE_LOST,          // a Ctrl+V that does nothing
-    READBACK_WRONG,      // a paste into `field` lands without its last character
-    TAG_NOT_SETTLE,      // closing the tag drop-down does not take the selection
-    APPLY_STAYS_OPEN,    // "确定" is clicked but the application window stays (nothing sent)
-    RISK_ON_SEARCH,      // a risk prompt instead of the search result
-    RISK_ON_APPLY_OPEN,  // a risk prompt over a freshly opened application window
-    RISK_AFTER_CONFIRM,  // a risk prompt after "确定" (the application went out unless `sent` is false)
-    MAIN_VANISH,         // the client's windows all disappear when a search is confirmed
-    PLUS_UNRECOGNISABLE, // the "+" button is drawn faint and without its ring
-    FOCUS_THIEF,         // the focus-thief window takes the foreground when a search is confirmed
+    PASTE_LOST,           // a Ctrl+V that does nothing
+    READBACK_WRONG,       // a paste into `field` lands without its last character
+    TAG_NOT_SETTLE,       // closing the tag drop-down does not take the selection
+    APPLY_STAYS_OPEN,     // "确定" is clicked but the application window stays (nothing sent)
+    RISK_ON_SEARCH,       // a risk prompt instead of the search result
+    RISK_ON_APPLY_OPEN,   // a risk prompt over a freshly opened application window
+    RISK_AFTER_CONFIRM,   // a risk prompt after "确定" (the application went out unless `sent` is false)
+    MAIN_VANISH,          // the client's windows all disappear when a search is confirmed
+    PLUS_UNRECOGNISABLE,  // the "+" button is drawn faint and without its ring
+    FOCUS_THIEF,          // the focus-thief window takes the foreground when a search is confirmed
 };
 
 // A fault strikes on the `at`-th occurrence of its trigger (1-based) and on
@@ -70,8 +70,8 @@ struct OtherWindow {
     Rect rect;
     bool caption = true;
     bool visible = true;
-    bool focus_thief = false;       // takes the foreground when a FOCUS_THIEF fault strikes
-    double steal_focus_at = -1;     // or at this clock time (monotonic seconds), when >= 0
+    bool focus_thief = false;    // takes the foreground when a FOCUS_THIEF fault strikes
+    double steal_focus_at = -1;  // or at this clock time (monotonic seconds), when >= 0
 };
 
 struct Scenario {
