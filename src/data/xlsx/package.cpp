@@ -87,7 +87,7 @@ PackageReader::PackageReader(const fs::path& path, const Limits& limits) : path_
         zip_error_fini(&zerr);
         fail(ErrorKind::not_xlsx, "zip source");
     }
-    za_ = zip_open_from_source(src, ZIP_RDONLY, &zerr);
+    za_.reset(zip_open_from_source(src, ZIP_RDONLY, &zerr));
     if (za_ == nullptr) {
         std::string why = zip_error_strerror(&zerr);
         zip_source_free(src);
@@ -96,7 +96,7 @@ PackageReader::PackageReader(const fs::path& path, const Limits& limits) : path_
     }
     zip_error_fini(&zerr);
 
-    const zip_int64_t n = zip_get_num_entries(za_, 0);
+    const zip_int64_t n = zip_get_num_entries(za_.get(), 0);
     if (n < 0 || static_cast<std::uint64_t>(n) > limits_.max_entries) {
         fail(ErrorKind::too_large, std::to_string(n) + " entries");
     }
@@ -104,7 +104,7 @@ PackageReader::PackageReader(const fs::path& path, const Limits& limits) : path_
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(za_, static_cast<zip_uint64_t>(i), 0, &st) != 0 || st.name == nullptr) {
+        if (zip_stat_index(za_.get(), static_cast<zip_uint64_t>(i), 0, &st) != 0 || st.name == nullptr) {
             fail(ErrorKind::damaged, "entry " + std::to_string(i));
         }
         if ((st.valid & ZIP_STAT_ENCRYPTION_METHOD) && st.encryption_method != ZIP_EM_NONE) {
@@ -118,12 +118,9 @@ PackageReader::PackageReader(const fs::path& path, const Limits& limits) : path_
     }
 }
 
-PackageReader::~PackageReader()
-{
-    if (za_ != nullptr) {
-        zip_discard(za_);
-    }
-}
+void PackageReader::Discard::operator()(zip* za) const { zip_discard(za); }
+
+PackageReader::~PackageReader() = default;
 
 void PackageReader::fail(ErrorKind kind, const std::string& detail) const { detail::fail(kind, path_, detail); }
 
@@ -144,15 +141,15 @@ void PackageReader::stream(std::size_t index, const std::function<bool(const cha
     const std::string& name = names_.at(index);
     zip_stat_t st;
     zip_stat_init(&st);
-    if (zip_stat_index(za_, index, 0, &st) != 0) {
+    if (zip_stat_index(za_.get(), index, 0, &st) != 0) {
         fail(ErrorKind::damaged, name);
     }
     if ((st.valid & ZIP_STAT_SIZE) && st.size > limits_.max_part_bytes) {
         fail(ErrorKind::too_large, name + " declares " + std::to_string(st.size) + " bytes");
     }
-    zip_file_t* f = zip_fopen_index(za_, index, 0);
+    zip_file_t* f = zip_fopen_index(za_.get(), index, 0);
     if (f == nullptr) {
-        fail(ErrorKind::damaged, name + ": " + zip_strerror(za_));
+        fail(ErrorKind::damaged, name + ": " + zip_strerror(za_.get()));
     }
     struct Closer {
         zip_file_t* f;
@@ -187,7 +184,7 @@ std::string PackageReader::read(std::size_t index, std::uint64_t cap)
     zip_stat_t st;
     zip_stat_init(&st);
     std::string out;
-    if (zip_stat_index(za_, index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
+    if (zip_stat_index(za_.get(), index, 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
         if (st.size > cap) {
             fail(ErrorKind::too_large, name + " declares " + std::to_string(st.size) + " bytes");
         }

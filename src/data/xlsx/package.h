@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,7 +31,7 @@ public:
 
     const fs::path& path() const { return path_; }
     const Limits& limits() const { return limits_; }
-    zip* archive() const { return za_; }
+    zip* archive() const { return za_.get(); }
 
     // Entry names in archive order.
     const std::vector<std::string>& names() const { return names_; }
@@ -49,7 +50,12 @@ private:
     fs::path path_;
     Limits limits_;
     std::string bytes_;
-    zip* za_ = nullptr;
+    struct Discard {
+        void operator()(zip* za) const;
+    };
+    // Owned from the moment it opens, so a constructor that fails on a bad
+    // entry does not leak it.
+    std::unique_ptr<zip, Discard> za_;
     std::vector<std::string> names_;
     std::map<std::string, std::size_t> by_lower_name_;
     std::uint64_t inflated_ = 0;
