@@ -1,0 +1,175 @@
+// Pacing between sends, the daily limit, and the reconciliation with the
+// output ledger, the one authoritative record of what has been done.
+#include "core/scheduler.h"
+
+#include "utils/text.h"
+
+#include <cmath>
+
+namespace nivora::core {
+
+namespace {
+
+constexpr double POLL = 0.2;
+
+std::string cell(const xlsx::SheetValues& v, std::size_t row, std::size_t column)
+{
+    return data::cell_text(v.at(row, column));
+}
+
+}  // namespace
+
+void Scheduler::wait_interval(std::optional<double> since)
+{
+    const data::Settings cfg = settings();
+    const int lo = std::min(cfg.interval_min, cfg.interval_max);
+    const int hi = std::max(cfg.interval_min, cfg.interval_max);
+    double seconds = static_cast<double>(deps_.random->randint(lo, hi));
+    if (since) {
+        // Recording the row and the progress message count towards the interval.
+        seconds = std::max(0.0, std::nearbyint(seconds - (deps_.clock.monotonic() - *since)));
+        if (seconds <= 0) {
+            log("状态反馈用掉的时间已经够间隔，直接处理下一条");
+            return;
+        }
+    }
+    const std::string text = "等待间隔 " + std::to_string(static_cast<long long>(seconds)) + " 秒";
+    log(text);
+    status({{"action", text}});
+    const double end = deps_.clock.monotonic() + seconds;
+    while (deps_.clock.monotonic() < end) {
+        if (stop_requested()) {
+            return;
+        }
+        if (pause_requested()) {
+            _pause_dialog();
+            if (!stop_requested()) {
+                log("间隔期间暂停过，继续后立即处理下一条");
+            }
+            return;
+        }
+        deps_.clock.sleep_seconds(std::min(POLL, end - deps_.clock.monotonic()));
+    }
+}
+
+int Scheduler::count_today(std::initializer_list<Status> states) const
+{
+    try {
+        std::error_code ec;
+        if (!fs::exists(output_path_, ec)) {
+            return 0;
+        }
+        const auto values = xlsx::read_values(output_path_);
+        const std::string today = utils::format_date_iso(deps_.clock.now());
+        int n = 0;
+        for (std::size_t r = 2; r <= values.rows.size(); ++r) {
+            const std::string state = cell(values, r, 6);
+            const bool wanted = std::any_of(states.begin(), states.end(), [&](Status s) { return label(s) == state; });
+            if (wanted && cell(values, r, 9).starts_with(today)) {
+                ++n;
+            }
+        }
+        return n;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+bool Scheduler::daily_limit_reached() const
+{
+    const int limit = settings().daily_limit;
+    return limit > 0 && today_sent_ >= limit;
+}
+
+std::optional<std::set<RowKey>> Scheduler::load_recorded_keys(long long start_row) const
+{
+    std::set<RowKey> keys;
+    try {
+        std::error_code ec;
+        if (!fs::exists(output_path_, ec)) {
+            return keys;
+        }
+        const auto values = xlsx::read_values(output_path_);
+        for (std::size_t r = 2 + static_cast<std::size_t>(std::max(start_row, 0LL)); r <= values.rows.size(); ++r) {
+            const std::string company = cell(values, r, 1);
+            const std::string name = cell(values, r, 2);
+            const std::string phone = cell(values, r, 3);
+            if (company.empty() && name.empty() && phone.empty()) {
+                continue;
+            }
+            keys.insert(make_row_key(company, name, phone));
+        }
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return keys;
+}
+
+void Scheduler::rebuild_usage(long long start_row)
+{
+    try {
+        std::error_code ec;
+        if (!fs::exists(output_path_, ec)) {
+            return;
+        }
+        const auto values = xlsx::read_values(output_path_);
+        for (std::size_t r = 2 + static_cast<std::size_t>(std::max(start_row, 0LL)); r <= values.rows.size(); ++r) {
+            const std::string state = utils::trim(cell(values, r, 6));
+            const std::string reason = cell(values, r, 7);
+            const std::string number = utils::trim(cell(values, r, 8));
+            if (number.empty()) {
+                continue;
+            }
+            const bool consumed = state == label(Status::SUCCESS_SENT) || state == label(Status::SUCCESS_FRIEND) ||
+                                  (state == label(Status::FAIL_OTHER) && reason.find("可能已发送") != std::string::npos);
+            if (consumed) {
+                checker_.used.insert(number);
+            }
+        }
+    } catch (const std::exception&) {
+        // Reading the ledger never stops a batch.
+    }
+}
+
+void Scheduler::sync_failed_ledger(long long start_row)
+{
+    std::error_code ec;
+    if (!fs::exists(output_path_, ec)) {
+        return;
+    }
+    std::set<data::FailedRow> present;
+    bool added = false;
+    try {
+        for (auto& r : data::read_failed_rows(failed_->path())) {
+            present.insert(std::move(r));
+        }
+        const auto values = xlsx::read_values(output_path_);
+        for (std::size_t r = 2 + static_cast<std::size_t>(std::max(start_row, 0LL)); r <= values.rows.size(); ++r) {
+            const auto state = status_from_label(cell(values, r, 6));
+            if (!state || !is_failure(*state)) {
+                continue;
+            }
+            Row row;
+            row.company = cell(values, r, 1);
+            row.name = cell(values, r, 2);
+            row.phone = cell(values, r, 3);
+            row.other_phones = cell(values, r, 4);
+            row.remark = cell(values, r, 5);
+            row.set_state(*state, cell(values, r, 7));
+            const data::FailedRow form = {row.company, row.name, row.phone, row.other_phones, data::failed_remark(row)};
+            if (present.insert(form).second) {
+                failed_->add(row);
+                added = true;
+            }
+        }
+    } catch (const data::SaveFailed&) {
+        throw;
+    } catch (const std::exception&) {
+        // A ledger that cannot be read adds nothing.
+    }
+    if (added) {
+        failed_->save();
+    }
+}
+
+}  // namespace nivora::core
