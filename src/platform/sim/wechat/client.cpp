@@ -1474,14 +1474,25 @@ std::vector<DrawnText> WeChatClient::drawn_texts(WindowId w)
         Rect r{px(it.r.left), px(it.r.top), 0, 0};
         r.right = r.left + font.width(it.text, size);
         r.bottom = r.top + Font::line_height(size);
+        std::string shown = it.text;
         if (!it.clip.empty()) {
-            r = intersect(r, {px(it.clip.left), px(it.clip.top), px(it.clip.right), px(it.clip.bottom)});
-            if (r.empty()) {
+            const Rect clip{px(it.clip.left), px(it.clip.top), px(it.clip.right), px(it.clip.bottom)};
+            // Only the characters that fit inside the clip are on screen.
+            if (r.right > clip.right) {
+                auto cps = utils::code_points(shown);
+                while (!cps.empty() && r.left + font.width(utils::to_utf8(cps), size) > clip.right) {
+                    cps.pop_back();
+                }
+                shown = utils::to_utf8(cps);
+                r.right = r.left + font.width(shown, size);
+            }
+            r = intersect(r, clip);
+            if (r.empty() || utils::trim(shown).empty()) {
                 continue;
             }
         }
         r = {r.left + origin->left, r.top + origin->top, r.right + origin->left, r.bottom + origin->top};
-        out.push_back({it.text, r});
+        out.push_back({shown, r});
     }
     return out;
 }

@@ -104,8 +104,9 @@ public:
             shot(apply, "apply_dropdown_create");
             click(c.point_of(c.window_of(WinKind::DROPDOWN), HitKind::DROP_ROW, 0));
             const Rect a = desktop_.restored_rect(apply).value_or(Rect{});
-            const auto cancel = c.point_of(apply, HitKind::CANCEL);
-            click(Point{(a.left + a.right) / 2, cancel->y - static_cast<int>(48 * s.scale)});
+            if (const auto cancel = c.point_of(apply, HitKind::CANCEL)) {
+                click(Point{(a.left + a.right) / 2, cancel->y - static_cast<int>(48 * s.scale)});
+            }
             shot(apply, "apply_tagged");
             click(c.point_of(apply, HitKind::CANCEL));
         }
