@@ -1,0 +1,80 @@
+#pragma once
+
+#include "platform/desktop.h"
+
+#include <array>
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+// Reading text from screen images. The engine is the program's most costly
+// part: every look at a window reads it, so the product engine remembers what
+// it read by pixel content and answers a repeated capture at once.
+namespace nivora::wechat {
+
+struct PointF {
+    double x = 0;
+    double y = 0;
+    friend bool operator==(const PointF&, const PointF&) = default;
+};
+
+// One recognised line of text, in pixels of the image that was read.
+struct OcrItem {
+    std::string text;  // trimmed; inner spaces remain
+    double score = 0;  // the engine's confidence; recorded, never decided on
+    std::array<PointF, 4> box;
+    int cx = 0;  // mean of the four corners, truncated
+    int cy = 0;
+    bool tag_create_row = false;  // set by the locator on the tag list's create row
+    friend bool operator==(const OcrItem&, const OcrItem&) = default;
+};
+
+// An item from the engine's triple: trims the text and computes the centre.
+OcrItem make_item(const std::array<PointF, 4>& box, std::string_view text, double score);
+
+// A failure of the OCR engine itself (missing or broken models), with the
+// message shown to users.
+class OcrError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class OcrEngine {
+public:
+    virtual ~OcrEngine() = default;
+    // The text lines of an image in reading order; an image without text, or
+    // an empty one, gives an empty list. Never crashes on odd images.
+    virtual std::vector<OcrItem> read(const platform::Image& image) = 0;
+};
+
+struct PpOcrOptions {
+    // Folder with det.onnx, rec_<width>.onnx and keys.txt; empty: the
+    // NIVORA_OCR_MODELS variable, else the "ocr" assets beside the program.
+    std::filesystem::path model_dir;
+    // Threads of OpenCV's pool (process-wide); 0 keeps OpenCV's choice.
+    int threads = 2;
+    // Remember results by pixel content; off only to measure the plain pipeline.
+    bool memoize = true;
+};
+
+// Widths of the fixed-width recognizers, as set-up writes them.
+inline constexpr std::array<int, 8> REC_WIDTHS = {96, 128, 160, 224, 320, 480, 640, 960};
+
+// The folder the product engine loads from when none is given.
+std::filesystem::path default_model_dir();
+
+// PP-OCRv4 mobile on OpenCV's DNN module. Throws OcrError when the models are
+// missing. Not thread-safe: one reader at a time.
+std::unique_ptr<OcrEngine> make_ppocr_engine(const PpOcrOptions& options = {});
+
+// The process's engine, made on first use (the product engine unless one was
+// installed before). Loading models is slow, so it is made once.
+OcrEngine& ocr_engine();
+// Installs the engine later calls of ocr_engine() use (the simulator's, a
+// test's); nullptr drops it so that the next call makes the product engine.
+void set_ocr_engine(std::unique_ptr<OcrEngine> engine);
+
+}  // namespace nivora::wechat

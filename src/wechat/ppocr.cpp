@@ -1,0 +1,458 @@
+#include "wechat/ppocr.h"
+
+#include "utils/paths.h"
+#include "utils/text.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/dnn.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <list>
+#include <map>
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+
+namespace nivora::wechat {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int REC_HEIGHT = 48;
+constexpr double DET_MAX_SIDE = 960;
+// DB post-processing, PaddleOCR's defaults.
+constexpr float BIN_THRESHOLD = 0.3f;
+constexpr double BOX_THRESHOLD = 0.6;
+constexpr double UNCLIP_RATIO = 1.5;
+constexpr float MIN_BOX_SIDE = 3;
+constexpr std::size_t MAX_CANDIDATES = 1000;
+// Lines the recognizer is less sure of than this are noise (icons, borders).
+constexpr double MIN_LINE_SCORE = 0.5;
+// Boxes whose tops differ by less than this are on one line, read left to right.
+constexpr float SAME_LINE_PIXELS = 10;
+
+// Fixed detector inputs (multiples of 32); the first that holds the scaled
+// image is used. Landscape first: most windows are wider than high.
+const std::array<cv::Size, 3> CANVASES = {cv::Size(768, 576), cv::Size(960, 768), cv::Size(768, 960)};
+
+constexpr std::size_t IMAGE_MEMO_ENTRIES = 16;
+constexpr std::size_t IMAGE_MEMO_BYTES = 96u << 20;
+constexpr std::size_t LINE_MEMO_ENTRIES = 4096;
+constexpr std::size_t LINE_MEMO_BYTES = 64u << 20;
+
+// A least-recently-used map from raw bytes to a value, bounded in entries and
+// in key bytes. Keys are the pixels themselves, so two different images never
+// share an entry.
+template <class Value> class Memo {
+public:
+    Memo(std::size_t max_entries, std::size_t max_bytes) : max_entries_(max_entries), max_bytes_(max_bytes) {}
+
+    const Value* find(const std::string& key)
+    {
+        auto it = index_.find(key);
+        if (it == index_.end()) {
+            return nullptr;
+        }
+        entries_.splice(entries_.begin(), entries_, it->second);
+        return &it->second->second;
+    }
+
+    void put(std::string key, Value value)
+    {
+        if (key.size() > max_bytes_ || index_.count(key) != 0) {
+            return;
+        }
+        bytes_ += key.size();
+        entries_.emplace_front(std::move(key), std::move(value));
+        index_.emplace(entries_.front().first, entries_.begin());
+        while (entries_.size() > max_entries_ || bytes_ > max_bytes_) {
+            auto& last = entries_.back();
+            bytes_ -= last.first.size();
+            index_.erase(last.first);
+            entries_.pop_back();
+        }
+    }
+
+    void clear()
+    {
+        index_.clear();
+        entries_.clear();
+        bytes_ = 0;
+    }
+
+private:
+    using Entry = std::pair<std::string, Value>;
+    std::size_t max_entries_;
+    std::size_t max_bytes_;
+    std::size_t bytes_ = 0;
+    std::list<Entry> entries_;
+    // Views into the keys held by the list nodes, which never move.
+    std::unordered_map<std::string_view, typename std::list<Entry>::iterator> index_;
+};
+
+using Quad = std::array<cv::Point2f, 4>;
+
+struct Line {
+    std::string text;
+    double score = 0;
+};
+
+// Bytes of a continuous 8-bit matrix with its size in front.
+std::string pixel_key(const cv::Mat& m)
+{
+    const std::int32_t dims[3] = {m.rows, m.cols, m.channels()};
+    std::string key(sizeof dims + m.total() * m.elemSize(), '\0');
+    std::memcpy(key.data(), dims, sizeof dims);
+    std::memcpy(key.data() + sizeof dims, m.data, m.total() * m.elemSize());
+    return key;
+}
+
+std::vector<std::string> load_classes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw OcrError("找不到文字识别字典：" + utils::path_text(file));
+    }
+    // CTC blank first, the dictionary, then the space the model adds last.
+    std::vector<std::string> classes{""};
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        classes.push_back(line);
+    }
+    classes.emplace_back(" ");
+    return classes;
+}
+
+// Corners in the order top-left, top-right, bottom-right, bottom-left.
+Quad order_corners(const cv::RotatedRect& r)
+{
+    cv::Point2f p[4];
+    r.points(p);
+    std::sort(p, p + 4, [](const cv::Point2f& a, const cv::Point2f& b) { return a.x < b.x; });
+    const auto [tl, bl] = p[0].y <= p[1].y ? std::pair(p[0], p[1]) : std::pair(p[1], p[0]);
+    const auto [tr, br] = p[2].y <= p[3].y ? std::pair(p[2], p[3]) : std::pair(p[3], p[2]);
+    return {tl, tr, br, bl};
+}
+
+// Mean probability inside a box.
+double box_score(const cv::Mat& prob, const Quad& q)
+{
+    std::vector<cv::Point> poly;
+    for (const auto& p : q) {
+        poly.emplace_back(static_cast<int>(std::lround(p.x)), static_cast<int>(std::lround(p.y)));
+    }
+    cv::Rect bounds = cv::boundingRect(poly) & cv::Rect(0, 0, prob.cols, prob.rows);
+    if (bounds.empty()) {
+        return 0;
+    }
+    for (auto& p : poly) {
+        p -= bounds.tl();
+    }
+    cv::Mat mask = cv::Mat::zeros(bounds.size(), CV_8U);
+    cv::fillPoly(mask, std::vector<std::vector<cv::Point>>{poly}, cv::Scalar(1));
+    return cv::mean(prob(bounds), mask)[0];
+}
+
+// Text boxes from the detector's probability map, in image pixels.
+std::vector<Quad> boxes_from_map(const cv::Mat& prob, cv::Size image, double sx, double sy)
+{
+    cv::Mat bitmap = prob > BIN_THRESHOLD;
+    std::vector<std::vector<cv::Point>> contours;
+    cv::findContours(bitmap, contours, cv::RETR_LIST, cv::CHAIN_APPROX_SIMPLE);
+    if (contours.size() > MAX_CANDIDATES) {
+        contours.resize(MAX_CANDIDATES);
+    }
+    std::vector<Quad> boxes;
+    for (const auto& contour : contours) {
+        const cv::RotatedRect rect = cv::minAreaRect(contour);
+        if (std::min(rect.size.width, rect.size.height) < MIN_BOX_SIDE) {
+            continue;
+        }
+        if (box_score(prob, order_corners(rect)) < BOX_THRESHOLD) {
+            continue;
+        }
+        // Grow the shrunk text kernel back: offset by area * ratio / perimeter.
+        const double perimeter = 2.0 * (rect.size.width + rect.size.height);
+        const auto d = static_cast<float>(rect.size.area() * UNCLIP_RATIO / perimeter);
+        const cv::RotatedRect grown(rect.center, cv::Size2f(rect.size.width + 2 * d, rect.size.height + 2 * d),
+                                    rect.angle);
+        if (std::min(grown.size.width, grown.size.height) < MIN_BOX_SIDE + 2) {
+            continue;
+        }
+        Quad q = order_corners(grown);
+        for (auto& p : q) {
+            p.x = std::clamp(std::round(p.x * static_cast<float>(sx)), 0.0f, static_cast<float>(image.width - 1));
+            p.y = std::clamp(std::round(p.y * static_cast<float>(sy)), 0.0f, static_cast<float>(image.height - 1));
+        }
+        boxes.push_back(q);
+    }
+    return boxes;
+}
+
+// Top to bottom; boxes on one line left to right.
+void sort_reading_order(std::vector<Quad>& boxes)
+{
+    std::stable_sort(boxes.begin(), boxes.end(),
+                     [](const Quad& a, const Quad& b) { return a[0].y != b[0].y ? a[0].y < b[0].y : a[0].x < b[0].x; });
+    for (std::size_t i = 0; i + 1 < boxes.size(); ++i) {
+        for (std::size_t j = i + 1; j > 0; --j) {
+            const Quad& upper = boxes[j - 1];
+            const Quad& lower = boxes[j];
+            if (std::abs(lower[0].y - upper[0].y) < SAME_LINE_PIXELS && lower[0].x < upper[0].x) {
+                std::swap(boxes[j - 1], boxes[j]);
+            } else {
+                break;
+            }
+        }
+    }
+}
+
+// The line inside a box, straightened; tall crops are turned to lie flat.
+cv::Mat cut_line(const cv::Mat& bgr, const Quad& q)
+{
+    const auto w = static_cast<int>(std::max(cv::norm(q[0] - q[1]), cv::norm(q[2] - q[3])));
+    const auto h = static_cast<int>(std::max(cv::norm(q[0] - q[3]), cv::norm(q[1] - q[2])));
+    if (w < 3 || h < 3) {
+        return {};
+    }
+    const cv::Point2f target[4] = {
+        {0, 0}, {static_cast<float>(w), 0}, {static_cast<float>(w), static_cast<float>(h)}, {0, static_cast<float>(h)}};
+    const cv::Mat m = cv::getPerspectiveTransform(q.data(), target);
+    cv::Mat crop;
+    cv::warpPerspective(bgr, crop, m, cv::Size(w, h), cv::INTER_CUBIC, cv::BORDER_REPLICATE);
+    if (crop.rows >= 1.5 * crop.cols) {
+        cv::rotate(crop, crop, cv::ROTATE_90_COUNTERCLOCKWISE);
+    }
+    return crop;
+}
+
+}  // namespace
+
+struct PpOcrEngine::Impl {
+    fs::path dir;
+    bool memoize = true;
+    std::vector<std::string> classes;
+    std::map<std::pair<int, int>, cv::dnn::Net> detectors;  // by canvas size
+    std::map<int, cv::dnn::Net> recognizers;                // by fixed width
+    Memo<std::vector<OcrItem>> images{IMAGE_MEMO_ENTRIES, IMAGE_MEMO_BYTES};
+    Memo<Line> lines{LINE_MEMO_ENTRIES, LINE_MEMO_BYTES};
+    Stats stats;
+
+    cv::dnn::Net load(const fs::path& file)
+    {
+        std::error_code ec;
+        if (!fs::is_regular_file(file, ec)) {
+            throw OcrError("找不到文字识别模型：" + utils::path_text(file));
+        }
+        cv::dnn::Net net = cv::dnn::readNetFromONNX(utils::path_text(file));
+        net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
+        net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
+        return net;
+    }
+
+    cv::dnn::Net& detector(cv::Size canvas)
+    {
+        const auto key = std::pair(canvas.width, canvas.height);
+        auto it = detectors.find(key);
+        if (it == detectors.end()) {
+            it = detectors.emplace(key, load(dir / "det.onnx")).first;
+        }
+        return it->second;
+    }
+
+    cv::dnn::Net& recognizer(int width)
+    {
+        auto it = recognizers.find(width);
+        if (it == recognizers.end()) {
+            it = recognizers.emplace(width, load(dir / ("rec_" + std::to_string(width) + ".onnx"))).first;
+        }
+        return it->second;
+    }
+
+    std::vector<Quad> detect(const cv::Mat& bgr)
+    {
+        ++stats.detections;
+        const double scale = std::min(1.0, DET_MAX_SIDE / std::max(bgr.cols, bgr.rows));
+        int sw = std::max(1, static_cast<int>(std::lround(bgr.cols * scale)));
+        int sh = std::max(1, static_cast<int>(std::lround(bgr.rows * scale)));
+        const cv::Size* canvas = nullptr;
+        for (const auto& c : CANVASES) {
+            if (sw <= c.width && sh <= c.height) {
+                canvas = &c;
+                break;
+            }
+        }
+        if (canvas == nullptr) {
+            canvas = sw >= sh ? &CANVASES[1] : &CANVASES[2];
+            const double f =
+                std::min(static_cast<double>(canvas->width) / sw, static_cast<double>(canvas->height) / sh);
+            sw = std::clamp(static_cast<int>(sw * f), 1, canvas->width);
+            sh = std::clamp(static_cast<int>(sh * f), 1, canvas->height);
+        }
+        cv::Mat scaled;
+        cv::resize(bgr, scaled, cv::Size(sw, sh), 0, 0, cv::INTER_LINEAR);
+        // The padding takes the colour of the bottom-right pixel, usually the background.
+        cv::Mat padded(*canvas, CV_8UC3, cv::Scalar(bgr.at<cv::Vec3b>(bgr.rows - 1, bgr.cols - 1)));
+        scaled.copyTo(padded(cv::Rect(0, 0, sw, sh)));
+        const cv::Mat blob = cv::dnn::blobFromImage(padded, 1.0 / (0.226 * 255.0), cv::Size(),
+                                                    cv::Scalar(0.485 * 255, 0.456 * 255, 0.406 * 255), false, false);
+        cv::dnn::Net& net = detector(*canvas);
+        net.setInput(blob);
+        const cv::Mat out = net.forward();
+        const cv::Mat prob(out.size[2], out.size[3], CV_32F, const_cast<float*>(out.ptr<float>()));
+        std::vector<Quad> boxes =
+            boxes_from_map(prob(cv::Rect(0, 0, sw, sh)), bgr.size(), static_cast<double>(bgr.cols) / sw,
+                           static_cast<double>(bgr.rows) / sh);
+        sort_reading_order(boxes);
+        return boxes;
+    }
+
+    Line recognise(const cv::Mat& crop)
+    {
+        const int widest = REC_WIDTHS.back();
+        const int w =
+            std::clamp(static_cast<int>(std::ceil(REC_HEIGHT * static_cast<double>(crop.cols) / crop.rows)), 1, widest);
+        const int width = *std::find_if(REC_WIDTHS.begin(), REC_WIDTHS.end(), [w](int b) { return b >= w; });
+        cv::Mat resized;
+        cv::resize(crop, resized, cv::Size(w, REC_HEIGHT), 0, 0, cv::INTER_LINEAR);
+        resized.convertTo(resized, CV_32FC3, 1.0 / 127.5, -1.0);
+        cv::Mat padded(REC_HEIGHT, width, CV_32FC3, cv::Scalar(0, 0, 0));
+        resized.copyTo(padded(cv::Rect(0, 0, w, REC_HEIGHT)));
+        cv::dnn::Net& net = recognizer(width);
+        net.setInput(cv::dnn::blobFromImage(padded));
+        const cv::Mat out = net.forward();  // 1 x steps x classes
+        return decode(out);
+    }
+
+    // Greedy CTC: the best class of each step, repeats merged, blanks dropped.
+    Line decode(const cv::Mat& out) const
+    {
+        const int steps = out.size[1];
+        const int count = out.size[2];
+        const float* p = out.ptr<float>();
+        Line line;
+        double sum = 0;
+        int kept = 0;
+        int previous = 0;
+        for (int t = 0; t < steps; ++t) {
+            const float* row = p + static_cast<std::size_t>(t) * count;
+            const int k = static_cast<int>(std::max_element(row, row + count) - row);
+            if (k != 0 && k != previous && k < static_cast<int>(classes.size())) {
+                line.text += classes[k];
+                sum += row[k];
+                ++kept;
+            }
+            previous = k;
+        }
+        line.score = kept > 0 ? sum / kept : 0.0;
+        return line;
+    }
+
+    Line read_line(const cv::Mat& crop)
+    {
+        std::string key;
+        if (memoize) {
+            key = pixel_key(crop);
+            if (const Line* known = lines.find(key)) {
+                ++stats.line_hits;
+                return *known;
+            }
+        }
+        ++stats.lines_recognised;
+        Line line = recognise(crop);
+        if (memoize) {
+            lines.put(std::move(key), line);
+        }
+        return line;
+    }
+
+    std::vector<OcrItem> read_plain(const cv::Mat& bgr)
+    {
+        std::vector<OcrItem> items;
+        for (const Quad& q : detect(bgr)) {
+            const cv::Mat crop = cut_line(bgr, q);
+            if (crop.empty()) {
+                continue;
+            }
+            const Line line = read_line(crop);
+            const std::string text = utils::nfkc(line.text);
+            if (line.score < MIN_LINE_SCORE || utils::trim(text).empty()) {
+                continue;
+            }
+            std::array<PointF, 4> box;
+            for (std::size_t i = 0; i < 4; ++i) {
+                box[i] = {q[i].x, q[i].y};
+            }
+            items.push_back(make_item(box, text, line.score));
+        }
+        return items;
+    }
+};
+
+PpOcrEngine::PpOcrEngine(const PpOcrOptions& options) : impl_(std::make_unique<Impl>())
+{
+    impl_->dir = options.model_dir.empty() ? default_model_dir() : options.model_dir;
+    impl_->memoize = options.memoize;
+    std::error_code ec;
+    if (!fs::is_regular_file(impl_->dir / "det.onnx", ec)) {
+        throw OcrError("找不到文字识别模型：" + utils::path_text(impl_->dir / "det.onnx"));
+    }
+    impl_->classes = load_classes(impl_->dir / "keys.txt");
+    if (options.threads > 0) {
+        cv::setNumThreads(options.threads);
+    }
+}
+
+PpOcrEngine::~PpOcrEngine() = default;
+
+std::vector<OcrItem> PpOcrEngine::read(const platform::Image& image)
+{
+    if (image.empty() || image.rgb.size() < static_cast<std::size_t>(image.width) * image.height * 3) {
+        return {};
+    }
+    try {
+        const cv::Mat rgb(image.height, image.width, CV_8UC3, const_cast<std::uint8_t*>(image.rgb.data()));
+        std::string key;
+        if (impl_->memoize) {
+            key = pixel_key(rgb);
+            if (const auto* known = impl_->images.find(key)) {
+                ++impl_->stats.image_hits;
+                return *known;
+            }
+        }
+        cv::Mat bgr;
+        cv::cvtColor(rgb, bgr, cv::COLOR_RGB2BGR);
+        std::vector<OcrItem> items = impl_->read_plain(bgr);
+        if (impl_->memoize) {
+            impl_->images.put(std::move(key), items);
+        }
+        return items;
+    } catch (const cv::Exception& e) {
+        throw OcrError(std::string("文字识别出错：") + e.what());
+    }
+}
+
+void PpOcrEngine::clear_memo()
+{
+    impl_->images.clear();
+    impl_->lines.clear();
+}
+
+PpOcrEngine::Stats PpOcrEngine::stats() const { return impl_->stats; }
+
+std::unique_ptr<OcrEngine> make_ppocr_engine(const PpOcrOptions& options)
+{
+    return std::make_unique<PpOcrEngine>(options);
+}
+
+}  // namespace nivora::wechat

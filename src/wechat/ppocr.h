@@ -1,0 +1,48 @@
+#pragma once
+
+#include "wechat/ocr.h"
+
+#include <cstddef>
+#include <memory>
+
+namespace nivora::wechat {
+
+// The product engine: PP-OCRv4 mobile (text detector, recognizer, dictionary)
+// on OpenCV's DNN module.
+//
+// Pipeline: the image is scaled to at most 960 pixels a side and padded onto
+// one of a few fixed canvases (a network keeps the input size of its first
+// pass, so there is one network per canvas); DB post-processing turns the
+// probability map into boxes; each line is cut out, scaled to height 48 and
+// padded to the next fixed recognizer width; a greedy CTC decode gives the
+// text, normalised with NFKC.
+//
+// Reading the same pixels always gives the same text, so results are kept by
+// content: a whole capture seen before, and each line crop seen before, are
+// answered from memory. The answers are exactly those of the plain pipeline.
+class PpOcrEngine : public OcrEngine {
+public:
+    explicit PpOcrEngine(const PpOcrOptions& options);
+    ~PpOcrEngine() override;
+    PpOcrEngine(const PpOcrEngine&) = delete;
+    PpOcrEngine& operator=(const PpOcrEngine&) = delete;
+
+    std::vector<OcrItem> read(const platform::Image& image) override;
+
+    // Forgets every remembered result (the networks stay loaded).
+    void clear_memo();
+
+    struct Stats {
+        std::size_t image_hits = 0;
+        std::size_t line_hits = 0;
+        std::size_t lines_recognised = 0;
+        std::size_t detections = 0;
+    };
+    Stats stats() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace nivora::wechat

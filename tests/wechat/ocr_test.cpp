@@ -1,0 +1,149 @@
+#include "wechat/ocr.h"
+
+#include "render.h"
+#include "support/temp_dir.h"
+#include "utils/random.h"
+#include "utils/text.h"
+#include "wechat/ppocr.h"
+#include "wechat/vision.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace nivora::wechat {
+namespace {
+
+using platform::Image;
+using platform::Rgb;
+
+// Loading the models is slow: one engine for the whole program.
+PpOcrEngine& engine()
+{
+    static PpOcrEngine e({});
+    return e;
+}
+
+bool reads_exactly(const std::vector<OcrItem>& items, const std::string& text)
+{
+    return std::any_of(items.begin(), items.end(),
+                       [&](const OcrItem& it) { return norm(it.text).find(text) != std::string::npos; });
+}
+
+TEST(Ocr, MissingModelsGiveAChineseError)
+{
+    test::TempDir dir;
+    try {
+        PpOcrEngine e({.model_dir = dir.path()});
+        FAIL() << "no error";
+    } catch (const OcrError& e) {
+        EXPECT_NE(std::string(e.what()).find("找不到文字识别模型"), std::string::npos) << e.what();
+    }
+}
+
+class FixedEngine : public OcrEngine {
+public:
+    std::vector<OcrItem> read(const Image&) override
+    {
+        return {make_item({PointF{0, 0}, PointF{10, 0}, PointF{10, 10}, PointF{0, 10}}, "搜索", 1.0)};
+    }
+};
+
+TEST(Ocr, TheProcessEngineCanBeReplaced)
+{
+    set_ocr_engine(std::make_unique<FixedEngine>());
+    const auto items = ocr(Image(4, 4));
+    set_ocr_engine(nullptr);
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].text, "搜索");
+    EXPECT_EQ(items[0].cx, 5);
+}
+
+TEST(Ocr, OddImagesNeverCrashAndBlankOnesHaveNoText)
+{
+    Image noise(300, 200);
+    utils::Random random(7);
+    for (auto& byte : noise.rgb) {
+        byte = static_cast<std::uint8_t>(random.randint(0, 255));
+    }
+    Image malformed(10, 10);
+    malformed.rgb.resize(5);
+    struct Case {
+        const char* what;
+        Image image;
+        bool blank;
+    };
+    const Case cases[] = {
+        {"empty", Image(), true},
+        {"malformed", malformed, true},
+        {"one pixel", Image(1, 1, Rgb{0, 0, 0}), true},
+        {"all white", Image(800, 600, Rgb{255, 255, 255}), true},
+        {"huge", Image(6000, 4000, Rgb{255, 255, 255}), true},
+        {"tall sliver", Image(6, 3000, Rgb{30, 30, 30}), true},
+        {"wide sliver", Image(4000, 5, Rgb{240, 240, 240}), true},
+        {"noise", noise, false},
+    };
+    for (const auto& c : cases) {
+        std::vector<OcrItem> items;
+        EXPECT_NO_THROW(items = engine().read(c.image)) << c.what;
+        if (c.blank) {
+            EXPECT_TRUE(items.empty()) << c.what;
+        }
+    }
+}
+
+TEST(Ocr, ReadsRenderedWindowsAtTwoScales)
+{
+    for (double scale : {1.0, 1.5}) {
+        for (const auto& w : test::sample_windows(scale)) {
+            const auto items = engine().read(w.image);
+            const std::string where = w.name + " at " + std::to_string(scale);
+            for (const auto& anchor : w.anchors) {
+                EXPECT_TRUE(match_item(items, anchor)) << anchor << " in " << where;
+            }
+            for (const auto& phone : w.phones) {
+                EXPECT_TRUE(reads_exactly(items, phone)) << phone << " in " << where;
+            }
+            if (w.has_plus) {
+                EXPECT_TRUE(find_plus(w.image, items)) << where;
+            }
+            if (w.anchors.empty() && w.phones.empty()) {
+                EXPECT_TRUE(items.empty()) << where;
+            }
+            for (const auto& it : items) {
+                EXPECT_EQ(it.text, utils::trim(it.text));
+                EXPECT_EQ(it.text.find("，"), std::string::npos) << "not normalised: " << it.text;
+            }
+        }
+    }
+}
+
+TEST(Ocr, RememberedResultsEqualThePlainPipeline)
+{
+    const auto windows = test::sample_windows(1.25);
+    const Image& form = windows[3].image;
+    Image changed = form;
+    test::TextPainter painter;
+    changed.fill({60, 220, 500, 260}, Rgb{255, 255, 255});
+    painter.draw(changed, 65, 225, "李娜-13900001111", 17, Rgb{25, 25, 25});
+
+    PpOcrEngine plain({.memoize = false});
+    const auto plain_form = plain.read(form);
+    const auto plain_changed = plain.read(changed);
+
+    PpOcrEngine memo({});
+    EXPECT_EQ(memo.read(form), plain_form);
+    const auto before = memo.stats();
+    EXPECT_EQ(memo.read(form), plain_form);
+    EXPECT_EQ(memo.stats().image_hits, before.image_hits + 1);
+    EXPECT_EQ(memo.stats().detections, before.detections);
+
+    EXPECT_EQ(memo.read(changed), plain_changed);
+    EXPECT_TRUE(reads_exactly(plain_changed, "13900001111"));
+    // Only the new line needed the recognizer.
+    EXPECT_GT(memo.stats().line_hits, before.line_hits);
+    EXPECT_LE(memo.stats().lines_recognised, before.lines_recognised + 2);
+}
+
+}  // namespace
+}  // namespace nivora::wechat

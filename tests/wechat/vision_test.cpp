@@ -1,0 +1,332 @@
+#include "wechat/vision.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace nivora::wechat {
+namespace {
+
+using platform::Image;
+using platform::Rgb;
+
+constexpr Rgb WHITE{255, 255, 255};
+constexpr Rgb GREY{150, 150, 150};
+
+OcrItem item(std::string text, double left = 0, double top = 0, double right = 40, double bottom = 20)
+{
+    return make_item({PointF{left, top}, PointF{right, top}, PointF{right, bottom}, PointF{left, bottom}}, text, 0.9);
+}
+
+TEST(Vision, MakeItemTrimsTextAndTruncatesTheCentre)
+{
+    const OcrItem it = make_item({PointF{1, 2}, PointF{10, 2}, PointF{10, 13}, PointF{1, 13}}, "  添加 朋友\t", 0.5);
+    EXPECT_EQ(it.text, "添加 朋友");
+    EXPECT_EQ(it.cx, 5);  // 5.5
+    EXPECT_EQ(it.cy, 7);  // 7.5
+    EXPECT_EQ(item_height(it), 11);
+    EXPECT_EQ(item_right(it), 10);
+}
+
+TEST(Vision, NormRemovesEveryKindOfWhiteSpace)
+{
+    EXPECT_EQ(norm(" 搜\t索\n\u3000a b\u00a0c "), "搜索abc");
+    EXPECT_EQ(norm(""), "");
+}
+
+struct DistanceCase {
+    const char* a;
+    const char* b;
+    int cap;
+    int expected;  // -1: anything above cap
+};
+
+TEST(Vision, EditDistanceIsExactWithinTheCapAndAboveItOtherwise)
+{
+    const DistanceCase cases[] = {
+        {"", "", 3, 0},
+        {"搜索", "搜索", 3, 0},
+        {"搜索", "搜素", 3, 1},
+        {"kitten", "sitting", 3, 3},
+        {"添加到通讯录", "添加通讯录", 1, 1},
+        {"abcdef", "ab", 3, 4},   // lengths differ by more than the cap
+        {"aaaa", "bbbb", 1, -1},  // a whole row above the cap
+        {"abcd", "dcba", 2, -1},
+        {"", "abc", 3, 3},
+    };
+    for (const auto& c : cases) {
+        const int d = edit_distance(c.a, c.b, c.cap);
+        if (c.expected < 0) {
+            EXPECT_GT(d, c.cap) << c.a << " / " << c.b;
+        } else {
+            EXPECT_EQ(d, c.expected) << c.a << " / " << c.b;
+        }
+    }
+}
+
+struct MatchCase {
+    const char* what;
+    std::vector<const char*> texts;
+    const char* keyword;
+    bool exact;
+    std::optional<int> budget;
+    std::optional<std::size_t> expected;
+};
+
+TEST(Vision, MatchItemFollowsThePlainThenFuzzyRules)
+{
+    const MatchCase cases[] = {
+        {"empty keyword", {"搜索"}, "", false, {}, {}},
+        {"white-space keyword", {"搜索", " "}, " \t\u3000", false, {}, {}},
+        {"space inside the text", {"微信", "搜 索"}, "搜索", false, {}, 1},
+        {"misread second character", {"微信", "搜素"}, "搜索", false, {}, 1},
+        {"first character missing", {"捜索", "索"}, "搜索", false, {}, {}},
+        {"short keyword inside a longer text", {"搜索框"}, "搜索", false, {}, 0},
+        {"two characters, only the first shared", {"取得了"}, "取消", false, {}, 0},
+        {"exact refuses a longer text", {"取得了"}, "取消", true, {}, {}},
+        {"exact takes a same-length misreading", {"取得"}, "取消", true, {}, 0},
+        {"exact plain pass", {"取消关注", "取消"}, "取消", true, {}, 1},
+        {"plain pass beats an earlier fuzzy match", {"搜素", "搜索框"}, "搜索", false, {}, 1},
+        {"six characters tolerate one edit", {"添加到通迅录"}, "添加到通讯录", false, {}, 0},
+        {"six characters refuse two edits", {"添加列通讯禄"}, "添加到通讯录", false, {}, {}},
+        {"seven characters tolerate two edits", {"无法找列该用尸"}, "无法找到该用户", false, {}, 0},
+        {"a later closer item wins", {"无法找列该用尸", "无法找到该用尸"}, "无法找到该用户", false, {}, 1},
+        {"an equally close earlier item wins", {"无法找到该用尸", "无法找到该甩户"}, "无法找到该用户", false, {}, 0},
+        {"budget zero ends the search", {"搜素"}, "搜索", false, 0, {}},
+        {"budget zero keeps the plain pass", {"搜索"}, "搜索", false, 0, 0},
+        {"given budget widens the tolerance", {"添加列通讯禄"}, "添加到通讯录", false, 2, 0},
+        {"nothing to match", {}, "搜索", false, {}, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<OcrItem> list;
+        for (const char* t : c.texts) {
+            list.push_back(item(t));
+        }
+        EXPECT_EQ(match_index(list, c.keyword, c.exact, c.budget), c.expected) << c.what;
+        const auto it = match_item(list, c.keyword, c.exact, c.budget);
+        EXPECT_EQ(it.has_value(), c.expected.has_value()) << c.what;
+        if (it && c.expected) {
+            EXPECT_EQ(it->text, list[*c.expected].text) << c.what;
+        }
+    }
+}
+
+TEST(Vision, FindTextTriesKeywordsInOrder)
+{
+    std::vector<OcrItem> list{item("取消", 10, 10, 50, 30), item("确定", 100, 10, 140, 30)};
+    const auto hit = find_text(list, std::vector<std::string>{"完成", "确定", "取消"});
+    ASSERT_TRUE(hit);
+    EXPECT_EQ(*hit, (TextHit{120, 20, "确定"}));
+    EXPECT_FALSE(find_text(list, "发消息"));
+    EXPECT_TRUE(has_text(list, "取消", true));
+    EXPECT_FALSE(has_text(list, std::vector<std::string>{}));
+}
+
+Mask mask_from(const std::vector<std::string>& rows)
+{
+    Mask m(static_cast<int>(rows[0].size()), static_cast<int>(rows.size()));
+    for (int y = 0; y < m.height; ++y) {
+        for (int x = 0; x < m.width; ++x) {
+            m.set(x, y, rows[y][x] == '#');
+        }
+    }
+    return m;
+}
+
+TEST(Vision, ComponentsAreFourConnectedInScanOrder)
+{
+    const Mask m = mask_from({
+        "....##",
+        "#...##",
+        "##....",
+        ".#.#..",
+        "..#...",
+    });
+    const auto all = components(m, 1);
+    ASSERT_EQ(all.size(), 4u);
+    // First met at (0, 4): the square; then (1, 0): the L; diagonals stay apart.
+    EXPECT_EQ((std::vector<int>{all[0].x, all[0].y, all[0].w, all[0].h, all[0].n}), (std::vector<int>{4, 0, 2, 2, 4}));
+    EXPECT_EQ((std::vector<int>{all[1].x, all[1].y, all[1].w, all[1].h, all[1].n}), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(all[2].n, 1);
+    EXPECT_EQ(all[2].x, 3);
+    EXPECT_EQ(all[3].n, 1);
+    EXPECT_EQ(all[3].y, 4);
+    EXPECT_EQ(all[1].pts.size(), 4u);
+    EXPECT_EQ(all[1].pts.front(), (std::pair<int, int>{1, 0}));
+
+    const auto big = components(m, 4);
+    ASSERT_EQ(big.size(), 2u);
+    EXPECT_EQ(big[0].x, 4);
+    EXPECT_TRUE(components(Mask(0, 0)).empty());
+}
+
+TEST(Vision, ComponentsFillHugeRegionsWithoutRecursion)
+{
+    Mask m(1200, 1200);
+    std::fill(m.bits.begin(), m.bits.end(), 1);
+    const auto all = components(m);
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].n, 1200 * 1200);
+}
+
+// A search text at rows 20..40 (height 20), right edge 60, and a grey mark
+// centred at (x, 30).
+struct PlusScene {
+    Image image{400, 60, WHITE};
+    std::vector<OcrItem> items{item("搜索", 20, 20, 60, 40)};
+
+    void ring(int cx, int cy, int r, Rgb c = GREY)
+    {
+        for (int y = cy - r - 2; y <= cy + r + 2; ++y) {
+            for (int x = cx - r - 2; x <= cx + r + 2; ++x) {
+                if (std::abs(std::hypot(x - cx, y - cy) - r) < 0.9) {
+                    image.set(x, y, c);
+                }
+            }
+        }
+    }
+    void cross(int cx, int cy, int arm, Rgb c = GREY)
+    {
+        image.fill({cx - arm, cy, cx + arm + 1, cy + 1}, c);
+        image.fill({cx, cy - arm, cx + 1, cy + arm + 1}, c);
+    }
+    void disc(int cx, int cy, int r)
+    {
+        for (int y = cy - r; y <= cy + r; ++y) {
+            for (int x = cx - r; x <= cx + r; ++x) {
+                if (std::hypot(x - cx, y - cy) <= r) {
+                    image.set(x, y, GREY);
+                }
+            }
+        }
+    }
+};
+
+TEST(Vision, FindPlusFindsTheRingWithItsCross)
+{
+    PlusScene s;
+    s.ring(300, 30, 10);
+    s.cross(300, 30, 5);
+    const auto plus = find_plus(s.image, s.items);
+    ASSERT_TRUE(plus);
+    EXPECT_EQ(plus->cx, 300);
+    EXPECT_EQ(plus->cy, 30);
+    EXPECT_EQ(plus->w, 21);
+    EXPECT_EQ(plus->h, 21);
+    EXPECT_EQ(plus->text_height, 20);
+}
+
+TEST(Vision, FindPlusPrefersTheRingClosestToTheSearchLine)
+{
+    PlusScene s;
+    s.image = Image(400, 90, WHITE);
+    s.items = {item("搜索", 20, 30, 60, 50)};  // cy 40, band rows 16..64
+    s.ring(200, 48, 10);
+    s.cross(200, 48, 5);
+    s.ring(300, 40, 10);
+    s.cross(300, 40, 5);
+    const auto plus = find_plus(s.image, s.items);
+    ASSERT_TRUE(plus);
+    EXPECT_EQ(plus->cx, 300);
+}
+
+TEST(Vision, FindPlusRejectsWhatIsNotACrossedGreyRing)
+{
+    struct Case {
+        const char* what;
+        void (*draw)(PlusScene&);
+    };
+    const Case cases[] = {
+        {"ring without cross", [](PlusScene& s) { s.ring(300, 30, 10); }},
+        {"filled disc", [](PlusScene& s) { s.disc(300, 30, 10); }},
+        {"green ring with cross",
+         [](PlusScene& s) {
+             s.ring(300, 30, 10, Rgb{40, 160, 60});
+             s.cross(300, 30, 5, Rgb{40, 160, 60});
+         }},
+        {"ring far too small",
+         [](PlusScene& s) {
+             s.ring(300, 30, 3);
+             s.cross(300, 30, 1);
+         }},
+        {"no search text",
+         [](PlusScene& s) {
+             s.ring(300, 30, 10);
+             s.cross(300, 30, 5);
+             s.items = {item("微信", 20, 20, 60, 40)};
+         }},
+        {"band narrower than 4 pixels",
+         [](PlusScene& s) {
+             s.ring(300, 30, 10);
+             s.cross(300, 30, 5);
+             s.items = {item("搜索", 341, 20, 393, 40)};  // columns from 397 to 400
+         }},
+    };
+    for (const auto& c : cases) {
+        PlusScene s;
+        c.draw(s);
+        EXPECT_FALSE(find_plus(s.image, s.items)) << c.what;
+    }
+}
+
+TEST(Vision, BorderRowsNeedTheFraction)
+{
+    Image img(100, 10, WHITE);
+    img.fill({0, 2, 75, 3}, Rgb{220, 220, 220});   // 75 % grey
+    img.fill({0, 5, 70, 6}, Rgb{220, 220, 220});   // 70 %
+    img.fill({0, 7, 100, 8}, Rgb{247, 247, 247});  // light, not below 246
+    EXPECT_EQ(border_rows(img, 0, 10, 0, 100), (std::vector<int>{2}));
+    EXPECT_EQ(border_rows(img, 0, 10, 0, 100, 248), (std::vector<int>{2, 7}));
+    EXPECT_EQ(border_rows(img, 0, 10, 0, 100, 246, 0.7), (std::vector<int>{2, 5}));
+    EXPECT_TRUE(border_rows(img, 3, 5, 0, 100).empty());
+}
+
+// A 600 x 400 white form with a label at rows 40..60 (height 20, centre 50).
+struct FormScene {
+    Image image{600, 400, WHITE};
+    OcrItem label = item("备注", 60, 40, 100, 60);
+
+    void line(int row, int thickness = 1) { image.fill({40, row, 560, row + thickness}, Rgb{224, 224, 224}); }
+};
+
+TEST(Vision, FindBoxBelowTakesTheNearestOfTwoBoxes)
+{
+    FormScene s;
+    s.line(90);
+    s.line(130);
+    s.line(160);
+    s.line(200);
+    EXPECT_EQ(find_box_below(s.image, s.label), (BoxBelow{300, 110, 90, 130}));
+}
+
+TEST(Vision, FindBoxBelowGroupsThickBorders)
+{
+    FormScene s;
+    s.line(90, 2);   // rows 90, 91
+    s.line(130, 3);  // rows 130..132
+    EXPECT_EQ(find_box_below(s.image, s.label), (BoxBelow{300, 110, 91, 130}));
+}
+
+TEST(Vision, FindBoxBelowGivesNoneWithoutABox)
+{
+    FormScene none;
+    EXPECT_FALSE(find_box_below(none.image, none.label));
+
+    FormScene tight;  // 20 rows apart, less than 1.2 label heights
+    tight.line(90);
+    tight.line(110);
+    EXPECT_FALSE(find_box_below(tight.image, tight.label));
+
+    FormScene far;  // beyond 12 label heights below the label
+    far.line(300);
+    far.line(340);
+    EXPECT_FALSE(find_box_below(far.image, far.label));
+
+    FormScene bottom;  // a label at the image's bottom leaves no rows
+    bottom.label = item("备注", 60, 380, 100, 398);
+    EXPECT_FALSE(find_box_below(bottom.image, bottom.label));
+    EXPECT_FALSE(find_box_below(Image(), bottom.label));
+}
+
+}  // namespace
+}  // namespace nivora::wechat
