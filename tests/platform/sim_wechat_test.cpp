@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 
 using namespace nivora;
@@ -584,6 +585,27 @@ TEST(SimWeChatScenario, ParsesFileAndRejectsNonsense)
         test::write_text(file, bad);
         EXPECT_THROW(load_scenario(file), ScenarioError) << bad;
     }
+}
+
+TEST(SimWeChatScenario, ShippedScenariosLoadAndStart)
+{
+    int count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(NIVORA_SCENARIOS_DIR)) {
+        if (entry.path().extension() != ".json") {
+            continue;
+        }
+        SCOPED_TRACE(entry.path().string());
+        ++count;
+        const Scenario s = load_scenario(entry.path());
+        utils::FakeClock clock{utils::from_local(2026, 3, 2, 9, 0, 0)};
+        SimDesktop desktop(clock, desktop_config(s));
+        const auto client = WeChatClient::launch(desktop, s);
+        const WindowId main = client->main_window();
+        ASSERT_NE(main, 0);
+        const auto texts = client->visible_texts(*desktop.window_rect(main));
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const DrawnText& t) { return t.text == "搜索"; }));
+    }
+    EXPECT_GE(count, 5);
 }
 
 }  // namespace

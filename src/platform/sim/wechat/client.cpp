@@ -380,6 +380,7 @@ const Fault* WeChatClient::fault_at(FaultKind k, int occurrence, const std::stri
 
 std::vector<Item> WeChatClient::layout(WindowId w)
 {
+    std::lock_guard lock(desktop_.mutex());
     const auto kind = kind_of(w);
     if (!kind) {
         return {};
@@ -800,6 +801,7 @@ std::vector<Item> WeChatClient::layout_prompt(int W, int H)
 
 std::optional<Point> WeChatClient::point_of(WindowId w, HitKind kind, int index)
 {
+    std::lock_guard lock(desktop_.mutex());
     const auto origin = desktop_.restored_rect(w);
     if (!origin) {
         return std::nullopt;
@@ -1460,6 +1462,7 @@ void WeChatClient::render(SimDesktop&, WindowId w, Image& canvas)
 
 std::vector<DrawnText> WeChatClient::drawn_texts(WindowId w)
 {
+    std::lock_guard lock(desktop_.mutex());
     std::vector<DrawnText> out;
     const auto origin = desktop_.restored_rect(w);
     if (!origin) {
@@ -1499,6 +1502,7 @@ std::vector<DrawnText> WeChatClient::drawn_texts(WindowId w)
 
 std::vector<DrawnText> WeChatClient::visible_texts(const Rect& area)
 {
+    std::lock_guard lock(desktop_.mutex());
     std::vector<DrawnText> out;
     for (WindowId w : desktop_.windows_of(*this)) {
         if (!desktop_.is_visible(w) || desktop_.is_minimized(w)) {

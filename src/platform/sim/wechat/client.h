@@ -141,7 +141,14 @@ public:
     std::vector<std::string> chips() const { return apply_.chips; }
     std::vector<std::string> existing_tags() const { return tags_; }
     bool dropdown_open() const { return window_of(WinKind::DROPDOWN) != 0; }
+    // Reads of the state below belong to the thread that drives the desktop,
+    // or hold desktop.mutex(); the sent applications can be read from anywhere.
     const Journal& journal() const { return journal_; }
+    std::vector<Application> applications() const
+    {
+        std::lock_guard lock(desktop_.mutex());
+        return journal_.applications();
+    }
     const std::vector<ChatMessage>& messages() const { return messages_; }
     const std::vector<ClientEvent>& events() const { return events_; }
     int searches() const { return searches_; }

@@ -120,6 +120,7 @@ const Font::Glyph& Font::glyph(char32_t c, int px)
 
 int Font::width(const std::string& text, int px)
 {
+    std::lock_guard lock(mutex_);
     int w = 0;
     for (char32_t c : utils::code_points(text)) {
         w += glyph(c, px).advance;
@@ -129,6 +130,7 @@ int Font::width(const std::string& text, int px)
 
 Rect Font::draw(Image& canvas, int x, int y, const std::string& text, int px, Rgb color, bool bold, const Rect* clip)
 {
+    std::lock_guard lock(mutex_);
     // CJK faces put the ideographs' tops about 0.9 em above the baseline.
     const int baseline = y + static_cast<int>(std::lround(px * 1.08));
     int pen = x;

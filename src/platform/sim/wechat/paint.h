@@ -4,6 +4,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,6 +54,7 @@ private:
     std::unique_ptr<Face> face_;
     std::string file_;
     std::map<std::pair<char32_t, int>, Glyph> cache_;
+    std::mutex mutex_;  // one font serves every desktop of the process
 };
 
 // The one font of the process, made on first use.
