@@ -122,7 +122,12 @@ int main()
             sizes += (sizes.empty() ? "" : " ") + std::to_string(entries[i].width == 0 ? 256 : entries[i].width);
         }
     }
-    check(!sizes.empty(), "icon group 1", sizes.empty() ? "missing" : "sizes " + sizes);
+    // The sizes Explorer and the taskbar ask for at 100 % to 200 %.
+    bool all_sizes = true;
+    for (const char* size : {"16", "32", "48", "256"}) {
+        all_sizes = all_sizes && (" " + sizes + " ").find(std::string(" ") + size + " ") != std::string::npos;
+    }
+    check(all_sizes, "icon group 1", sizes.empty() ? "missing" : "sizes " + sizes);
     HICON icon = static_cast<HICON>(LoadImageW(self_module, MAKEINTRESOURCEW(1), IMAGE_ICON, 32, 32, 0));
     check(icon != nullptr, "LoadImage icon 32x32", icon != nullptr ? "loaded" : "failed");
     const UINT shell_icons = ExtractIconExW(self, -1, nullptr, nullptr, 0);
