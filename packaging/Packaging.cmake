@@ -1,0 +1,94 @@
+# Where the program's files go when installed, and the packages cpack makes
+# of them. Included after the nivora target is defined.
+#
+# Windows (the product): Nivora.exe with its DLLs and Qt plugins at the top of
+# the folder and assets/ beside it, OCR models in assets/ocr; the program's
+# root folder (config.json, data/, logs/) is its own folder, so the package
+# is a folder the user can put anywhere writable. A ZIP always, and an NSIS
+# installer when makensis is found.
+# Elsewhere: bin/nivora with share/nivora/assets, as a tarball.
+include(${CMAKE_CURRENT_LIST_DIR}/windows/WindowsResources.cmake)
+nivora_app_version(NIVORA_PACKAGE_VERSION)
+
+if(WIN32)
+  set(NIVORA_INSTALL_BIN .)
+  set(NIVORA_INSTALL_ASSETS assets)
+else()
+  set(NIVORA_INSTALL_BIN bin)
+  set(NIVORA_INSTALL_ASSETS share/nivora/assets)
+endif()
+
+if(WIN32 AND NOT CMAKE_CROSSCOMPILING)
+  install(TARGETS nivora RUNTIME DESTINATION ${NIVORA_INSTALL_BIN} RUNTIME_DEPENDENCY_SET nivora_runtime)
+  # The DLLs of the libraries (vcpkg puts them in its bin folder); Windows' own stay out.
+  set(NIVORA_RUNTIME_DIRS)
+  if(DEFINED VCPKG_INSTALLED_DIR AND DEFINED VCPKG_TARGET_TRIPLET)
+    set(NIVORA_VCPKG_ROOT ${VCPKG_INSTALLED_DIR}/${VCPKG_TARGET_TRIPLET})
+    list(APPEND NIVORA_RUNTIME_DIRS ${NIVORA_VCPKG_ROOT}/bin)
+  endif()
+  install(RUNTIME_DEPENDENCY_SET nivora_runtime
+    DESTINATION ${NIVORA_INSTALL_BIN}
+    PRE_EXCLUDE_REGEXES "^api-ms-" "^ext-ms-"
+    POST_EXCLUDE_REGEXES "[/\\\\][Ss][Yy][Ss][Tt][Ee][Mm]32[/\\\\]"
+    DIRECTORIES ${NIVORA_RUNTIME_DIRS})
+  # Qt loads its platform, style and image plugins from folders beside the
+  # executable; the .ico reader shows the window icon.
+  if(NIVORA_VCPKG_ROOT AND EXISTS ${NIVORA_VCPKG_ROOT}/Qt6/plugins)
+    set(NIVORA_QT_PLUGINS ${NIVORA_VCPKG_ROOT}/Qt6/plugins)
+    install(DIRECTORY ${NIVORA_QT_PLUGINS}/platforms DESTINATION ${NIVORA_INSTALL_BIN}
+      FILES_MATCHING PATTERN "qwindows.dll")
+    install(DIRECTORY ${NIVORA_QT_PLUGINS}/styles DESTINATION ${NIVORA_INSTALL_BIN} OPTIONAL
+      FILES_MATCHING PATTERN "*.dll")
+    install(DIRECTORY ${NIVORA_QT_PLUGINS}/imageformats DESTINATION ${NIVORA_INSTALL_BIN}
+      FILES_MATCHING PATTERN "qico.dll")
+  endif()
+  if(MSVC)
+    # The C++ runtime, so the program starts on a machine without the redistributable.
+    set(CMAKE_INSTALL_SYSTEM_RUNTIME_DESTINATION ${NIVORA_INSTALL_BIN})
+    include(InstallRequiredSystemLibraries)
+  endif()
+else()
+  install(TARGETS nivora RUNTIME DESTINATION ${NIVORA_INSTALL_BIN})
+endif()
+
+# Everything the build puts beside the program in assets/: the icon, and the
+# OCR models in assets/ocr.
+install(DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/assets/ DESTINATION ${NIVORA_INSTALL_ASSETS})
+# The locator's anchor words, titles and thresholds ship with the program.
+if(EXISTS ${CMAKE_SOURCE_DIR}/src/wechat/locator_config.json)
+  install(FILES ${CMAKE_SOURCE_DIR}/src/wechat/locator_config.json DESTINATION ${NIVORA_INSTALL_ASSETS})
+endif()
+
+set(CPACK_PACKAGE_NAME Nivora)
+set(CPACK_PACKAGE_VENDOR Nivora)
+set(CPACK_PACKAGE_VERSION ${NIVORA_PACKAGE_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Nivora")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY Nivora)
+set(CPACK_PACKAGE_CHECKSUM SHA256)
+set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+
+if(WIN32)
+  set(CPACK_PACKAGE_FILE_NAME Nivora-${NIVORA_PACKAGE_VERSION}-win64)
+  set(CPACK_GENERATOR ZIP)
+  find_program(NIVORA_MAKENSIS makensis PATHS "$ENV{ProgramFiles}/NSIS" "$ENV{ProgramFiles\(x86\)}/NSIS")
+  if(NIVORA_MAKENSIS)
+    list(APPEND CPACK_GENERATOR NSIS)
+  endif()
+  set(CPACK_PACKAGE_EXECUTABLES Nivora Nivora)  # Start menu entry
+  set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
+  set(CPACK_NSIS_DISPLAY_NAME Nivora)
+  set(CPACK_NSIS_PACKAGE_NAME Nivora)
+  set(CPACK_NSIS_MUI_ICON ${CMAKE_SOURCE_DIR}/assets/Nivora.ico)
+  set(CPACK_NSIS_MUI_UNIICON ${CMAKE_SOURCE_DIR}/assets/Nivora.ico)
+  set(CPACK_NSIS_INSTALLED_ICON_NAME Nivora.exe)
+  # The program writes data/ and logs/ beside itself: a folder of the user's
+  # own, not Program Files, where a user without admin rights cannot write.
+  set(CPACK_NSIS_INSTALL_ROOT "$LOCALAPPDATA")
+  set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+  set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
+else()
+  set(CPACK_PACKAGE_FILE_NAME Nivora-${NIVORA_PACKAGE_VERSION}-${CMAKE_SYSTEM_NAME})
+  set(CPACK_GENERATOR TGZ)
+endif()
+
+include(CPack)
