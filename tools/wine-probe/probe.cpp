@@ -407,9 +407,17 @@ int wmain(int argc, wchar_t** argv)
         const Point origin{rect->left + first->left - PATTERN_LEFT, rect->top + first->top - PATTERN_TOP};
         const Point target{origin.x + PATTERN_LEFT + SQUARE * 2 + 7, origin.y + PATTERN_TOP + 11};
         const bool moved = d.set_cursor_pos(target);
+        const bool at_once = d.cursor_pos() == target;
+        // Windows moves the cursor before SetCursorPos returns; Wine may show
+        // the move a little later, when the X server has warped the pointer.
+        const bool arrived = at_once || poll([&] { return d.cursor_pos() == target; }, 1000);
         const auto cursor = d.cursor_pos();
-        report(moved && cursor == target, "set_cursor_pos / cursor_pos",
+        report(moved && arrived, "set_cursor_pos / cursor_pos",
                cursor ? std::to_string(cursor->x) + "," + std::to_string(cursor->y) : "none", t);
+        if (arrived && !at_once) {
+            note("cursor_pos after set_cursor_pos",
+                 "the new position showed " + std::to_string(ms_since(t)) + " ms later, not at once");
+        }
 
         t = Clock::now();
         log.mark();
