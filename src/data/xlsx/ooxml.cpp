@@ -211,6 +211,26 @@ pugi::xml_document parse_tree(PackageReader& pkg, std::size_t index)
     return doc;
 }
 
+bool small_part(PackageReader& pkg, std::size_t index)
+{
+    return pkg.declared_size(index) <= std::min(TREE_READ_BYTES, pkg.limits().max_tree_part_bytes);
+}
+
+void string_item_text(const pugi::xml_node& node, std::string& out)
+{
+    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
+        if (c.type() != pugi::node_element) {
+            continue;
+        }
+        const std::string_view n = local_name(c.name());
+        if (n == "t") {
+            out += c.text().get();
+        } else if (n == "r") {
+            string_item_text(c, out);
+        }
+    }
+}
+
 namespace {
 
 struct Relationship {
@@ -512,8 +532,26 @@ std::vector<std::string> read_shared_strings(PackageReader& pkg, const BookInfo&
     if (book.shared_strings_part.empty()) {
         return out;
     }
-    SharedStringsHandler h(out, pkg.limits().max_shared_strings);
-    parse_stream(pkg, *pkg.find(book.shared_strings_part), h);
+    const std::size_t index = *pkg.find(book.shared_strings_part);
+    const std::size_t max_count = pkg.limits().max_shared_strings;
+    if (small_part(pkg, index)) {
+        const pugi::xml_document doc = parse_tree(pkg, index);
+        std::string text;
+        for (pugi::xml_node si = doc.document_element().first_child(); si; si = si.next_sibling()) {
+            if (si.type() != pugi::node_element || !has_name(si, "si")) {
+                continue;
+            }
+            if (out.size() >= max_count) {
+                pkg.fail(ErrorKind::too_large, "more than " + std::to_string(max_count) + " shared strings");
+            }
+            text.clear();
+            string_item_text(si, text);
+            out.push_back(unescape_text(text));
+        }
+        return out;
+    }
+    SharedStringsHandler h(out, max_count);
+    parse_stream(pkg, index, h);
     if (h.over) {
         pkg.fail(ErrorKind::too_large, "more than " + std::to_string(h.max_count) + " shared strings");
     }
@@ -606,16 +644,23 @@ Cell decode_cell(std::string_view type, long style, std::string_view v, const st
     return number;
 }
 
-std::string serialise(const pugi::xml_document& doc)
+void serialise_into(const pugi::xml_document& doc, std::string& out)
 {
     struct Writer : pugi::xml_writer {
-        std::string out;
+        std::string& out;
+        explicit Writer(std::string& o) : out(o) {}
         void write(const void* data, std::size_t size) override { out.append(static_cast<const char*>(data), size); }
-    } w;
-    w.out.reserve(1 << 16);
-    w.out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+    } w(out);
+    out.clear();
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
     doc.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-    return std::move(w.out);
+}
+
+std::string serialise(const pugi::xml_document& doc)
+{
+    std::string out;
+    serialise_into(doc, out);
+    return out;
 }
 
 }  // namespace nivora::xlsx::detail

@@ -45,6 +45,14 @@ struct BookInfo {
 };
 
 pugi::xml_document parse_tree(PackageReader& pkg, std::size_t index);
+
+// Parts up to this size are parsed as a tree, which is several times faster
+// than a stream; bigger ones are streamed so memory stays flat.
+inline constexpr std::uint64_t TREE_READ_BYTES = 16ull << 20;
+bool small_part(PackageReader& pkg, std::size_t index);
+// The text of <si> or <is>: its <t>, or the <t> of its runs; phonetic
+// runs (<rPh>) are not part of it.
+void string_item_text(const pugi::xml_node& node, std::string& out);
 std::string find_workbook_part(PackageReader& pkg);
 BookInfo read_book_info(PackageReader& pkg);
 
@@ -64,8 +72,10 @@ struct DecodeContext {
 Cell decode_cell(std::string_view type, long style, std::string_view v, const std::string* inline_text,
                  const DecodeContext& ctx);
 
-// Reads the XML declaration-less tree back as bytes.
+// The tree as bytes, with our own declaration and no added white space.
 std::string serialise(const pugi::xml_document& doc);
+// The same into `out`, whose capacity is reused.
+void serialise_into(const pugi::xml_document& doc, std::string& out);
 
 }  // namespace nivora::xlsx::detail
 

@@ -2,10 +2,12 @@
 
 #include "utils/paths.h"
 
+#include <libdeflate.h>
 #include <zip.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -41,14 +43,6 @@ std::string lower(std::string_view s)
 }
 
 const unsigned char OLE2_MAGIC[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
-
-// New parts are deflated at this level; copies keep their own compression.
-constexpr zip_uint32_t NEW_PART_LEVEL = 6;
-
-[[noreturn]] void fail_io(const char* what, const fs::path& p)
-{
-    throw fs::filesystem_error(what, p, std::error_code(errno ? errno : EIO, std::generic_category()));
-}
 
 }  // namespace
 
@@ -136,6 +130,16 @@ std::optional<std::size_t> PackageReader::find(std::string_view name) const
     return it->second;
 }
 
+std::uint64_t PackageReader::declared_size(std::size_t index) const
+{
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za_.get(), index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+        return UINT64_MAX;
+    }
+    return st.size;
+}
+
 void PackageReader::stream(std::size_t index, const std::function<bool(const char*, std::size_t)>& sink)
 {
     const std::string& name = names_.at(index);
@@ -200,84 +204,221 @@ std::string PackageReader::read(std::size_t index, std::uint64_t cap)
     return out;
 }
 
-void write_package(const fs::path& path, PackageReader* source, const std::vector<OutPart>& parts)
+PackageReader::RawEntry PackageReader::append_raw(std::size_t index, std::string& out) const
 {
-    zip_error_t zerr;
-    zip_error_init(&zerr);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &zerr);
-    if (buffer == nullptr) {
-        zip_error_fini(&zerr);
-        throw std::bad_alloc();
+    zip_stat_t st;
+    zip_stat_init(&st);
+    const std::string& name = names_.at(index);
+    if (zip_stat_index(za_.get(), index, 0, &st) != 0) {
+        fail(ErrorKind::damaged, name);
     }
-    zip_source_keep(buffer);
-    struct BufferGuard {
-        zip_source_t* s;
-        ~BufferGuard() { zip_source_free(s); }
-    } buffer_guard{buffer};
+    RawEntry raw;
+    raw.method = static_cast<std::uint16_t>(st.comp_method);
+    raw.crc = st.crc;
+    raw.compressed_size = st.comp_size;
+    raw.size = st.size;
+    raw.mtime = static_cast<std::int64_t>(st.mtime);
+    zip_file_t* f = zip_fopen_index(za_.get(), index, ZIP_FL_COMPRESSED);
+    if (f == nullptr) {
+        fail(ErrorKind::damaged, name + ": " + zip_strerror(za_.get()));
+    }
+    const std::size_t start = out.size();
+    out.resize(start + static_cast<std::size_t>(st.comp_size));
+    const zip_int64_t got = zip_fread(f, out.data() + start, st.comp_size);
+    zip_fclose(f);
+    if (got < 0 || static_cast<zip_uint64_t>(got) != st.comp_size) {
+        out.resize(start);
+        fail(ErrorKind::damaged, name + ": short raw read");
+    }
+    return raw;
+}
 
-    zip_t* out = zip_open_from_source(buffer, ZIP_TRUNCATE, &zerr);
-    zip_error_fini(&zerr);
-    if (out == nullptr) {
+namespace {
+
+// A minimal zip writer: local headers with sizes (no data descriptors), a
+// central directory, no zip64 (the bounds keep every size far below 4 GB).
+void put16(std::string& b, std::uint32_t v)
+{
+    b += static_cast<char>(v & 0xFF);
+    b += static_cast<char>((v >> 8) & 0xFF);
+}
+
+void put32(std::string& b, std::uint32_t v)
+{
+    put16(b, v & 0xFFFF);
+    put16(b, v >> 16);
+}
+
+void set32(std::string& b, std::size_t at, std::uint32_t v)
+{
+    for (int i = 0; i < 4; ++i) {
+        b[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    }
+}
+
+// MS-DOS date and time, in UTC (portable, and readers do not care).
+std::pair<std::uint16_t, std::uint16_t> dos_time(std::int64_t unix_seconds)
+{
+    using namespace std::chrono;
+    const sys_seconds t{seconds{unix_seconds}};
+    const auto day = floor<days>(t);
+    const year_month_day ymd{day};
+    const hh_mm_ss hms{t - day};
+    int y = static_cast<int>(ymd.year());
+    if (y < 1980) {
+        return {0, (1 << 5) | 1};
+    }
+    const auto time = static_cast<std::uint16_t>((hms.hours().count() << 11) | (hms.minutes().count() << 5) |
+                                                 (hms.seconds().count() / 2));
+    const auto date = static_cast<std::uint16_t>(((y - 1980) << 9) | (static_cast<unsigned>(ymd.month()) << 5) |
+                                                 static_cast<unsigned>(ymd.day()));
+    return {time, date};
+}
+
+struct CentralEntry {
+    std::string name;
+    std::uint16_t method;
+    std::uint16_t time;
+    std::uint16_t date;
+    std::uint32_t crc;
+    std::uint32_t compressed;
+    std::uint32_t size;
+    std::uint32_t offset;
+};
+
+bool is_ascii(std::string_view s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// Writes a local header; returns where its crc field starts.
+std::size_t local_header(std::string& b, const CentralEntry& e)
+{
+    put32(b, 0x04034b50);
+    put16(b, 20);
+    put16(b, is_ascii(e.name) ? 0 : 0x0800);  // bit 11: the name is UTF-8
+    put16(b, e.method);
+    put16(b, e.time);
+    put16(b, e.date);
+    const std::size_t crc_at = b.size();
+    put32(b, e.crc);
+    put32(b, e.compressed);
+    put32(b, e.size);
+    put16(b, static_cast<std::uint32_t>(e.name.size()));
+    put16(b, 0);
+    b += e.name;
+    return crc_at;
+}
+
+struct CompressorFree {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+// New parts are deflated fast: a ledger is saved after every row, and level 1
+// costs a fifth of zlib's default for a part about a fifth larger.
+constexpr int NEW_PART_LEVEL = 1;
+
+libdeflate_compressor* compressor()
+{
+    thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> c(libdeflate_alloc_compressor(NEW_PART_LEVEL));
+    if (!c) {
         throw std::bad_alloc();
     }
-    auto abandon = [&](const std::string& why) {
-        zip_discard(out);
-        fail(ErrorKind::damaged, source != nullptr ? source->path() : path, why);
-    };
+    return c.get();
+}
+
+[[noreturn]] void fail_io(const char* what, const fs::path& p)
+{
+    throw fs::filesystem_error(what, p, std::error_code(errno ? errno : EIO, std::generic_category()));
+}
+
+}  // namespace
+
+void write_package(const fs::path& path, PackageReader* source, const std::vector<OutPart>& parts, std::string& scratch)
+{
+    std::string& b = scratch;
+    b.clear();
+    std::vector<CentralEntry> central;
+    central.reserve(parts.size());
+    const auto now = dos_time(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
     for (const OutPart& part : parts) {
-        zip_source_t* src = nullptr;
-        zip_int32_t method = ZIP_CM_DEFLATE;
-        zip_uint32_t level = NEW_PART_LEVEL;
+        CentralEntry e{part.name, 0, now.first, now.second, 0, 0, 0, static_cast<std::uint32_t>(b.size())};
         if (part.source_index && source != nullptr) {
-            src = zip_source_zip(out, source->archive(), *part.source_index, 0, 0, -1);
-            zip_stat_t st;
-            zip_stat_init(&st);
-            if (zip_stat_index(source->archive(), *part.source_index, 0, &st) == 0 &&
-                (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_STORE) {
-                method = ZIP_CM_STORE;
-            }
-            level = 0;
+            // Header first, rewritten once the raw bytes and their fields are known.
+            local_header(b, e);
+            const PackageReader::RawEntry raw = source->append_raw(*part.source_index, b);
+            const auto t = dos_time(raw.mtime);
+            e.method = raw.method;
+            e.time = t.first;
+            e.date = t.second;
+            e.crc = raw.crc;
+            e.compressed = static_cast<std::uint32_t>(raw.compressed_size);
+            e.size = static_cast<std::uint32_t>(raw.size);
+            std::string header;
+            local_header(header, e);
+            b.replace(e.offset, header.size(), header);
         } else {
-            src = zip_source_buffer(out, part.content.data(), part.content.size(), 0);
+            e.method = 8;
+            e.crc = libdeflate_crc32(0, part.content.data(), part.content.size());
+            e.size = static_cast<std::uint32_t>(part.content.size());
+            const std::size_t crc_at = local_header(b, e);
+            const std::size_t data_at = b.size();
+            libdeflate_compressor* c = compressor();
+            b.resize(data_at + libdeflate_deflate_compress_bound(c, part.content.size()));
+            std::size_t n = libdeflate_deflate_compress(c, part.content.data(), part.content.size(), b.data() + data_at,
+                                                        b.size() - data_at);
+            if (n == 0 || n >= part.content.size()) {
+                // Nothing gained: store it.
+                e.method = 0;
+                std::memcpy(b.data() + data_at, part.content.data(), part.content.size());
+                n = part.content.size();
+                b[e.offset + 8] = 0;
+                b[e.offset + 9] = 0;
+            }
+            b.resize(data_at + n);
+            e.compressed = static_cast<std::uint32_t>(n);
+            set32(b, crc_at + 4, e.compressed);
         }
-        if (src == nullptr) {
-            abandon(part.name + ": " + zip_strerror(out));
-        }
-        const zip_int64_t idx = zip_file_add(out, part.name.c_str(), src, ZIP_FL_ENC_UTF_8);
-        if (idx < 0) {
-            zip_source_free(src);
-            abandon(part.name + ": " + zip_strerror(out));
-        }
-        zip_set_file_compression(out, static_cast<zip_uint64_t>(idx), method, level);
+        central.push_back(std::move(e));
     }
-    if (zip_close(out) != 0) {
-        abandon(std::string("zip: ") + zip_strerror(out));
+    const std::size_t dir_at = b.size();
+    for (const CentralEntry& e : central) {
+        put32(b, 0x02014b50);
+        put16(b, (3 << 8) | 20);  // made by: Unix, zip 2.0
+        put16(b, 20);
+        put16(b, is_ascii(e.name) ? 0 : 0x0800);
+        put16(b, e.method);
+        put16(b, e.time);
+        put16(b, e.date);
+        put32(b, e.crc);
+        put32(b, e.compressed);
+        put32(b, e.size);
+        put16(b, static_cast<std::uint32_t>(e.name.size()));
+        put16(b, 0);
+        put16(b, 0);
+        put16(b, 0);
+        put16(b, 0);
+        put32(b, 0100644u << 16);  // a regular file, rw-r--r--
+        put32(b, e.offset);
+        b += e.name;
     }
-
-    std::string bytes;
-    if (zip_source_open(buffer) != 0) {
-        throw std::bad_alloc();
-    }
-    zip_source_seek(buffer, 0, SEEK_END);
-    const zip_int64_t size = zip_source_tell(buffer);
-    zip_source_seek(buffer, 0, SEEK_SET);
-    bytes.resize(static_cast<std::size_t>(size < 0 ? 0 : size));
-    const zip_int64_t got = zip_source_read(buffer, bytes.data(), bytes.size());
-    zip_source_close(buffer);
-    if (got != size) {
-        throw std::bad_alloc();
-    }
+    const auto dir_size = static_cast<std::uint32_t>(b.size() - dir_at);
+    put32(b, 0x06054b50);
+    put16(b, 0);
+    put16(b, 0);
+    put16(b, static_cast<std::uint32_t>(central.size()));
+    put16(b, static_cast<std::uint32_t>(central.size()));
+    put32(b, dir_size);
+    put32(b, static_cast<std::uint32_t>(dir_at));
+    put16(b, 0);
 
     errno = 0;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file) {
         fail_io("cannot open for writing", path);
     }
-    file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    file.flush();
-    if (!file) {
-        fail_io("cannot write", path);
-    }
+    file.write(b.data(), static_cast<std::streamsize>(b.size()));
     file.close();
     if (!file) {
         fail_io("cannot write", path);

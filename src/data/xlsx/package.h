@@ -39,12 +39,24 @@ public:
     // without letter case, as OPC says.
     std::optional<std::size_t> find(std::string_view name) const;
 
+    // The size the entry claims; the bytes read are counted anyway.
+    std::uint64_t declared_size(std::size_t index) const;
     // The whole part, bounded by `cap` bytes (at most the part limit).
     std::string read(std::size_t index, std::uint64_t cap);
     // Feeds the part in chunks; the sink returns false to stop early.
     void stream(std::size_t index, const std::function<bool(const char*, std::size_t)>& sink);
 
     [[noreturn]] void fail(ErrorKind kind, const std::string& detail = {}) const;
+
+    // The entry's stored bytes, still compressed, appended to `out`.
+    struct RawEntry {
+        std::uint16_t method = 0;
+        std::uint32_t crc = 0;
+        std::uint64_t compressed_size = 0;
+        std::uint64_t size = 0;
+        std::int64_t mtime = 0;
+    };
+    RawEntry append_raw(std::size_t index, std::string& out) const;
 
 private:
     fs::path path_;
@@ -65,13 +77,14 @@ private:
 // entry of the source package.
 struct OutPart {
     std::string name;
-    std::optional<std::size_t> source_index;  // copy from the source, as it is
-    std::string content;                      // otherwise this content
+    std::optional<std::size_t> source_index;  // copy from the source, still compressed
+    std::string_view content;                 // otherwise this content (alive during the write)
 };
 
-// Builds the package in memory and writes it to exactly `path`. Write
-// failures raise filesystem_error.
-void write_package(const fs::path& path, PackageReader* source, const std::vector<OutPart>& parts);
+// Builds the package in `scratch` (whose capacity is kept for the next save)
+// and writes it to exactly `path`. Write failures raise filesystem_error.
+void write_package(const fs::path& path, PackageReader* source, const std::vector<OutPart>& parts,
+                   std::string& scratch);
 
 // "xl/worksheets/sheet1.xml" from a base folder and a relationship target
 // (relative with ./ and ../, or absolute from the package root).

@@ -10,25 +10,89 @@ namespace {
 
 const Cell EMPTY_CELL{};
 
-std::size_t to_size(const char* s)
+std::size_t to_size(std::string_view s)
 {
     std::size_t v = 0;
-    const std::string_view sv(s);
-    auto res = std::from_chars(sv.data(), sv.data() + sv.size(), v);
-    return res.ec == std::errc() && res.ptr == sv.data() + sv.size() ? v : 0;
+    auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+    return res.ec == std::errc() && res.ptr == s.data() + s.size() ? v : 0;
 }
 
-// Collects the values of <sheetData> as they stream past.
-struct SheetHandler : detail::StreamHandler {
+// Puts cells into SheetValues row by row, whichever parser found them, and
+// keeps the bounds on rows and cells.
+struct Collector {
     detail::PackageReader& pkg;
     const ReadOptions& options;
     const detail::DecodeContext& ctx;
     SheetValues& out;
     std::size_t cells = 0;
-
-    bool in_data = false;
     std::size_t row = 0;
     std::size_t column = 0;
+    std::size_t last_width = 0;
+
+    // False when the row is past max_rows: the read ends there.
+    bool begin_row(const char* r)
+    {
+        const std::size_t next = r != nullptr ? to_size(r) : row + 1;
+        if (next == 0 || next > MAX_ROWS) {
+            pkg.fail(ErrorKind::damaged, "row number " + std::string(r != nullptr ? r : ""));
+        }
+        if (next > options.max_rows) {
+            out.complete = false;
+            return false;
+        }
+        row = next;
+        column = 0;
+        return true;
+    }
+
+    void begin_cell(const char* r)
+    {
+        std::size_t col = column + 1;
+        std::size_t ignored_row = 0;
+        if (r != nullptr && !parse_cell_ref(r, col, ignored_row)) {
+            pkg.fail(ErrorKind::damaged, std::string("cell reference ") + r);
+        }
+        if (col > MAX_COLUMNS) {
+            pkg.fail(ErrorKind::damaged, "column past XFD");
+        }
+        column = col;
+    }
+
+    void store(std::string_view type, long style, std::string_view v, const std::string* inline_text)
+    {
+        if (row == 0) {
+            row = 1;  // a <c> outside any <row>: take the first row
+        }
+        out.last_used_row = std::max(out.last_used_row, row);
+        if (out.rows.size() < row) {
+            cells += row - out.rows.size();
+            out.rows.resize(row);
+        }
+        if (column > options.max_columns) {
+            return;
+        }
+        auto& cells_of_row = out.rows[row - 1];
+        if (cells_of_row.size() < column) {
+            cells += column - cells_of_row.size();
+            if (cells > options.limits.max_cells) {
+                pkg.fail(ErrorKind::too_large, "more than " + std::to_string(options.limits.max_cells) + " cells");
+            }
+            if (cells_of_row.empty()) {
+                cells_of_row.reserve(std::max(column, last_width));
+            }
+            cells_of_row.resize(column);
+            last_width = std::max(last_width, column);
+        }
+        cells_of_row[column - 1] = detail::decode_cell(type, style, v, inline_text, ctx);
+    }
+};
+
+long style_index(const char* s) { return s != nullptr ? static_cast<long>(to_size(s)) : -1; }
+
+// Collects the values of <sheetData> as they stream past (big sheets).
+struct SheetHandler : detail::StreamHandler {
+    Collector& sink;
+    bool in_data = false;
     std::string type;
     long style = -1;
     bool in_v = false;
@@ -39,10 +103,7 @@ struct SheetHandler : detail::StreamHandler {
     std::string v;
     std::string inline_text;
 
-    SheetHandler(detail::PackageReader& p, const ReadOptions& o, const detail::DecodeContext& c, SheetValues& s)
-        : pkg(p), options(o), ctx(c), out(s)
-    {
-    }
+    explicit SheetHandler(Collector& c) : sink(c) {}
 
     void start(std::string_view name, const char** attrs) override
     {
@@ -51,33 +112,12 @@ struct SheetHandler : detail::StreamHandler {
             return;
         }
         if (name == "row") {
-            const char* r = detail::stream_attr(attrs, "r");
-            const std::size_t next = r != nullptr ? to_size(r) : row + 1;
-            if (next == 0 || next > MAX_ROWS) {
-                pkg.fail(ErrorKind::damaged, "row number " + std::string(r != nullptr ? r : ""));
-            }
-            if (next > options.max_rows) {
-                out.complete = false;
-                stop = true;
-                return;
-            }
-            row = next;
-            column = 0;
+            stop = !sink.begin_row(detail::stream_attr(attrs, "r"));
         } else if (name == "c") {
-            const char* r = detail::stream_attr(attrs, "r");
-            std::size_t col = column + 1;
-            std::size_t ignored_row = 0;
-            if (r != nullptr && !parse_cell_ref(r, col, ignored_row)) {
-                pkg.fail(ErrorKind::damaged, std::string("cell reference ") + r);
-            }
-            if (col > MAX_COLUMNS) {
-                pkg.fail(ErrorKind::damaged, "column past XFD");
-            }
-            column = col;
+            sink.begin_cell(detail::stream_attr(attrs, "r"));
             const char* t = detail::stream_attr(attrs, "t");
             type = t != nullptr ? t : "";
-            const char* s = detail::stream_attr(attrs, "s");
-            style = s != nullptr ? static_cast<long>(to_size(s)) : -1;
+            style = style_index(detail::stream_attr(attrs, "s"));
             v.clear();
             inline_text.clear();
             has_inline = false;
@@ -107,7 +147,7 @@ struct SheetHandler : detail::StreamHandler {
         } else if (name == "rPh") {
             --phonetic;
         } else if (name == "c") {
-            store();
+            sink.store(type, style, v, has_inline ? &inline_text : nullptr);
         } else if (name == "sheetData") {
             // Nothing after the data is needed.
             stop = true;
@@ -122,31 +162,47 @@ struct SheetHandler : detail::StreamHandler {
             inline_text.append(s, static_cast<std::size_t>(len));
         }
     }
+};
 
-    void store()
-    {
-        if (row == 0) {
-            row = 1;  // a <c> outside any <row>: take the first row
+const char* attr_or_null(const pugi::xml_node& node, std::string_view local)
+{
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        if (detail::local_name(a.name()) == local) {
+            return a.value();
         }
-        out.last_used_row = std::max(out.last_used_row, row);
-        if (out.rows.size() < row) {
-            cells += row - out.rows.size();
-            out.rows.resize(row);
+    }
+    return nullptr;
+}
+
+// The same from a parsed tree (small sheets).
+void collect_tree(const pugi::xml_document& doc, Collector& sink)
+{
+    const pugi::xml_node data = detail::child(doc.document_element(), "sheetData");
+    std::string text;
+    for (pugi::xml_node r = data.first_child(); r; r = r.next_sibling()) {
+        if (r.type() != pugi::node_element || !detail::has_name(r, "row")) {
+            continue;
         }
-        if (column > options.max_columns) {
+        if (!sink.begin_row(attr_or_null(r, "r"))) {
             return;
         }
-        auto& cells_of_row = out.rows[row - 1];
-        if (cells_of_row.size() < column) {
-            cells += column - cells_of_row.size();
-            if (cells > options.limits.max_cells) {
-                pkg.fail(ErrorKind::too_large, "more than " + std::to_string(options.limits.max_cells) + " cells");
+        for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+            if (c.type() != pugi::node_element || !detail::has_name(c, "c")) {
+                continue;
             }
-            cells_of_row.resize(column);
+            sink.begin_cell(attr_or_null(c, "r"));
+            const char* t = attr_or_null(c, "t");
+            const pugi::xml_node v = detail::child(c, "v");
+            const pugi::xml_node is = detail::child(c, "is");
+            if (is) {
+                text.clear();
+                detail::string_item_text(is, text);
+            }
+            sink.store(t != nullptr ? t : "", style_index(attr_or_null(c, "s")), v ? v.text().get() : "",
+                       is ? &text : nullptr);
         }
-        cells_of_row[column - 1] = detail::decode_cell(type, style, v, has_inline ? &inline_text : nullptr, ctx);
     }
-};
+}
 
 }  // namespace
 
@@ -172,8 +228,14 @@ SheetValues read_values(const fs::path& path, const ReadOptions& options)
     const std::vector<char> date_styles = detail::read_date_styles(pkg, book);
     const std::vector<std::string> strings = detail::read_shared_strings(pkg, book);
     const detail::DecodeContext ctx{&strings, &date_styles, book.date1904};
-    SheetHandler handler(pkg, options, ctx, out);
-    detail::parse_stream(pkg, *pkg.find(sheet.part), handler);
+    Collector sink{pkg, options, ctx, out};
+    const std::size_t index = *pkg.find(sheet.part);
+    if (detail::small_part(pkg, index)) {
+        collect_tree(detail::parse_tree(pkg, index), sink);
+    } else {
+        SheetHandler handler(sink);
+        detail::parse_stream(pkg, index, handler);
+    }
     return out;
 }
 

@@ -184,6 +184,7 @@ struct TreePart {
     pugi::xml_document doc;
     bool loaded = false;
     bool dirty = false;
+    std::string bytes;  // the last serialisation, kept for its capacity
 };
 
 std::string node_xml(const pugi::xml_node& node)
@@ -215,6 +216,7 @@ struct Workbook::Impl {
     std::vector<std::pair<std::string, std::string>> fixed_parts;
     std::vector<std::string> new_part_order;
     std::map<std::pair<long, StyleKind>, long> style_cache;
+    std::string zip_bytes;  // the last package written, kept for its capacity
 
     detail::DecodeContext ctx() const { return {&shared_strings, &date_styles, book.date1904}; }
 
@@ -271,23 +273,6 @@ bool has_cells(const pugi::xml_node& row)
         }
     }
     return false;
-}
-
-void inline_text(const pugi::xml_node& node, std::string& out, bool inside_phonetic = false)
-{
-    for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
-        if (c.type() != pugi::node_element) {
-            continue;
-        }
-        const std::string_view n = detail::local_name(c.name());
-        if (n == "t") {
-            if (!inside_phonetic) {
-                out += c.text().get();
-            }
-        } else if (n == "r") {
-            inline_text(c, out, inside_phonetic);
-        }
-    }
 }
 
 }  // namespace
@@ -400,7 +385,7 @@ Cell Sheet::Impl::decode(const pugi::xml_node& c) const
     const pugi::xml_node is = child(c, "is");
     std::string text;
     if (is) {
-        inline_text(is, text);
+        detail::string_item_text(is, text);
     }
     return detail::decode_cell(attr(c, "t"), style, v ? v.text().get() : "", is ? &text : nullptr, book->ctx());
 }
@@ -942,7 +927,8 @@ std::vector<detail::OutPart> Workbook::Impl::parts_to_write()
         }
         done.insert(key);
         if (auto it = trees.find(key); it != trees.end() && (it->second->dirty || !source)) {
-            out.push_back({name, std::nullopt, detail::serialise(it->second->doc)});
+            detail::serialise_into(it->second->doc, it->second->bytes);
+            out.push_back({name, std::nullopt, it->second->bytes});
             return;
         }
         if (removed.count(key) != 0) {
@@ -1128,7 +1114,7 @@ Sheet& Workbook::sheet(std::size_t index)
 void Workbook::save(const fs::path& path)
 {
     const std::vector<detail::OutPart> parts = impl_->parts_to_write();
-    detail::write_package(path, impl_->pkg.get(), parts);
+    detail::write_package(path, impl_->pkg.get(), parts, impl_->zip_bytes);
 }
 
 }  // namespace nivora::xlsx
