@@ -12,6 +12,7 @@
 #include "wechat/vision.h"
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -26,6 +27,15 @@ using namespace nivora;
 using Clock = std::chrono::steady_clock;
 
 double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+// CPU time of the whole process: on a shared machine, wall time also counts
+// the other programs; with one thread this is what a read costs unloaded.
+double cpu_ms()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1e6;
+}
 
 double percentile(std::vector<double> v, double q)
 {
@@ -69,24 +79,13 @@ int main(int argc, char** argv)
         }
     }
 
-    std::vector<test::SampleWindow> windows;
-    for (double scale : {1.0, 1.25, 1.5}) {
-        for (auto& w : test::sample_windows(scale)) {
-            w.name += "@" + std::to_string(scale).substr(0, 4);
-            windows.push_back(std::move(w));
-        }
-    }
-
-    const auto load_start = Clock::now();
-    wechat::PpOcrEngine engine({.threads = threads});
-    for (const auto& w : windows) {
-        engine.read(w.image);  // loads and warms every network the windows need
-    }
-    const double warm_ms = ms_since(load_start);
-
     std::vector<double> first;
+    std::vector<double> first_cpu;
+    std::vector<double> changed_cpu;
     std::vector<double> repeated;
     std::vector<double> changed;
+    std::vector<double> warm;
+    int windows = 0;
     int anchors = 0;
     int anchors_found = 0;
     int phones = 0;
@@ -94,75 +93,102 @@ int main(int argc, char** argv)
     int plus_expected = 0;
     int plus_found = 0;
     int blank_lines = 0;
-    for (int round = 0; round < rounds; ++round) {
-        for (const auto& w : windows) {
-            engine.clear_memo();
-            auto t0 = Clock::now();
-            const auto items = engine.read(w.image);
-            first.push_back(ms_since(t0));
-            t0 = Clock::now();
-            engine.read(w.image);
-            repeated.push_back(ms_since(t0));
-            const auto other = touched(w.image);
-            t0 = Clock::now();
-            engine.read(other);
-            changed.push_back(ms_since(t0));
-            if (round != 0) {
-                continue;
-            }
-            if (verbose) {
-                std::printf("%s\n", w.name.c_str());
-                for (const auto& item : items) {
-                    std::printf("  [%s] %.3f (%d,%d) h=%d\n", item.text.c_str(), item.score, item.cx, item.cy,
-                                wechat::item_height(item));
-                }
-            }
-            for (const auto& a : w.anchors) {
-                ++anchors;
-                const bool found = wechat::match_item(items, a).has_value();
-                anchors_found += found ? 1 : 0;
-                if (!found) {
-                    std::printf("anchor missed: %s in %s\n", a.c_str(), w.name.c_str());
-                }
-            }
-            for (const auto& phone : w.phones) {
-                ++phones;
-                const bool exact = std::any_of(items.begin(), items.end(), [&](const wechat::OcrItem& item) {
-                    return wechat::norm(item.text).find(phone) != std::string::npos;
-                });
-                phones_exact += exact ? 1 : 0;
-            }
-            if (w.has_plus) {
-                ++plus_expected;
-                plus_found += wechat::find_plus(w.image, items).has_value() ? 1 : 0;
-            }
-            if (w.anchors.empty() && w.phones.empty()) {
-                blank_lines += static_cast<int>(items.size());
-            }
-        }
-    }
-
-    // The remembering engine must answer exactly as the plain pipeline.
-    wechat::PpOcrEngine plain({.threads = threads, .memoize = false});
     int differing = 0;
-    for (const auto& w : windows) {
-        if (plain.read(w.image) != engine.read(w.image) ||
-            plain.read(touched(w.image)) != engine.read(touched(w.image))) {
-            ++differing;
-            std::printf("differs from the plain pipeline: %s\n", w.name.c_str());
+    long engine_peak_kb = 0;
+    // One engine per display scale, as in a session: its networks are loaded
+    // and warmed by a first pass over the windows, then every read is timed
+    // with nothing remembered (first), again (repeated), and with one pixel
+    // changed (a new capture of a window whose lines are all known).
+    for (double scale : {1.0, 1.25, 1.5}) {
+        const auto sample = test::sample_windows(scale);
+        windows += static_cast<int>(sample.size());
+        {
+            wechat::PpOcrEngine engine({.threads = threads});
+            const auto load_start = Clock::now();
+            for (const auto& w : sample) {
+                engine.read(w.image);
+            }
+            warm.push_back(ms_since(load_start));
+            for (int round = 0; round < rounds; ++round) {
+                for (const auto& w : sample) {
+                    engine.clear_memo();
+                    auto t0 = Clock::now();
+                    double c0 = cpu_ms();
+                    const auto items = engine.read(w.image);
+                    first.push_back(ms_since(t0));
+                    first_cpu.push_back(cpu_ms() - c0);
+                    t0 = Clock::now();
+                    engine.read(w.image);
+                    repeated.push_back(ms_since(t0));
+                    const auto other = touched(w.image);
+                    t0 = Clock::now();
+                    c0 = cpu_ms();
+                    engine.read(other);
+                    changed.push_back(ms_since(t0));
+                    changed_cpu.push_back(cpu_ms() - c0);
+                    if (round != 0) {
+                        continue;
+                    }
+                    if (verbose) {
+                        std::printf("%s at %.2f\n", w.name.c_str(), scale);
+                        for (const auto& item : items) {
+                            std::printf("  [%s] %.3f (%d,%d) h=%d\n", item.text.c_str(), item.score, item.cx, item.cy,
+                                        wechat::item_height(item));
+                        }
+                    }
+                    for (const auto& a : w.anchors) {
+                        ++anchors;
+                        const bool found = wechat::match_item(items, a).has_value();
+                        anchors_found += found ? 1 : 0;
+                        if (!found) {
+                            std::printf("anchor missed: %s in %s at %.2f\n", a.c_str(), w.name.c_str(), scale);
+                        }
+                    }
+                    for (const auto& phone : w.phones) {
+                        ++phones;
+                        const bool exact = std::any_of(items.begin(), items.end(), [&](const wechat::OcrItem& item) {
+                            return wechat::norm(item.text).find(phone) != std::string::npos;
+                        });
+                        phones_exact += exact ? 1 : 0;
+                    }
+                    if (w.has_plus) {
+                        ++plus_expected;
+                        plus_found += wechat::find_plus(w.image, items).has_value() ? 1 : 0;
+                    }
+                    if (w.anchors.empty() && w.phones.empty()) {
+                        blank_lines += static_cast<int>(items.size());
+                    }
+                }
+            }
+        }
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        engine_peak_kb = std::max(engine_peak_kb, usage.ru_maxrss);
+
+        // The remembering engine must answer exactly as the plain pipeline.
+        wechat::PpOcrEngine memo({.threads = threads});
+        wechat::PpOcrEngine plain({.threads = threads, .memoize = false});
+        for (const auto& w : sample) {
+            const auto other = touched(w.image);
+            memo.read(w.image);
+            if (plain.read(w.image) != memo.read(w.image) || plain.read(other) != memo.read(other)) {
+                ++differing;
+                std::printf("differs from the plain pipeline: %s at %.2f\n", w.name.c_str(), scale);
+            }
         }
     }
 
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    std::printf("windows %zu, threads %d, rounds %d, load+warm %.0f ms\n", windows.size(), threads, rounds, warm_ms);
+    std::printf("windows %d, threads %d, rounds %d, load and warm-up per scale %.0f ms (median)\n", windows, threads,
+                rounds, percentile(warm, 0.5));
     std::printf("first read     median %7.1f ms  p95 %7.1f ms\n", percentile(first, 0.5), percentile(first, 0.95));
     std::printf("repeated read  median %7.1f ms  p95 %7.1f ms\n", percentile(repeated, 0.5),
                 percentile(repeated, 0.95));
     std::printf("one pixel new  median %7.1f ms  p95 %7.1f ms\n", percentile(changed, 0.5), percentile(changed, 0.95));
+    std::printf("CPU time: first read median %.1f ms p95 %.1f ms; one pixel new median %.1f ms\n",
+                percentile(first_cpu, 0.5), percentile(first_cpu, 0.95), percentile(changed_cpu, 0.5));
     std::printf("anchors %d/%d, phones exact %d/%d, plus %d/%d, text on blank windows %d\n", anchors_found, anchors,
                 phones_exact, phones, plus_found, plus_expected, blank_lines);
     std::printf("windows differing from the plain pipeline: %d\n", differing);
-    std::printf("peak RSS %.0f MB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+    std::printf("peak RSS of one engine %.0f MB\n", static_cast<double>(engine_peak_kb) / 1024.0);
     return differing == 0 ? 0 : 1;
 }

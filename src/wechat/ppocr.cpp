@@ -38,9 +38,12 @@ constexpr double MIN_LINE_SCORE = 0.5;
 // Boxes whose tops differ by less than this are on one line, read left to right.
 constexpr float SAME_LINE_PIXELS = 10;
 
-// Fixed detector inputs (multiples of 32); the first that holds the scaled
-// image is used. Landscape first: most windows are wider than high.
-const std::array<cv::Size, 3> CANVASES = {cv::Size(768, 576), cv::Size(960, 768), cv::Size(768, 960)};
+// The detector's input is the scaled image padded to multiples of 64. A
+// network keeps the input size of its first pass, so there is one network
+// per size; a session sees few sizes (one per kind of window), and the least
+// recently used network goes when more are needed.
+constexpr int DET_ALIGN = 64;
+constexpr std::size_t DET_NETWORKS = 6;
 
 constexpr std::size_t IMAGE_MEMO_ENTRIES = 16;
 constexpr std::size_t IMAGE_MEMO_BYTES = 96u << 20;
@@ -242,8 +245,8 @@ struct PpOcrEngine::Impl {
     fs::path dir;
     bool memoize = true;
     std::vector<std::string> classes;
-    std::map<std::pair<int, int>, cv::dnn::Net> detectors;  // by canvas size
-    std::map<int, cv::dnn::Net> recognizers;                // by fixed width
+    std::list<std::pair<std::pair<int, int>, cv::dnn::Net>> detectors;  // by input size, most recent first
+    std::map<int, cv::dnn::Net> recognizers;                            // by fixed width
     Memo<std::vector<OcrItem>> images{IMAGE_MEMO_ENTRIES, IMAGE_MEMO_BYTES};
     Memo<Line> lines{LINE_MEMO_ENTRIES, LINE_MEMO_BYTES};
     Stats stats;
@@ -263,11 +266,16 @@ struct PpOcrEngine::Impl {
     cv::dnn::Net& detector(cv::Size canvas)
     {
         const auto key = std::pair(canvas.width, canvas.height);
-        auto it = detectors.find(key);
-        if (it == detectors.end()) {
-            it = detectors.emplace(key, load(dir / "det.onnx")).first;
+        auto it = std::find_if(detectors.begin(), detectors.end(), [&](const auto& d) { return d.first == key; });
+        if (it != detectors.end()) {
+            detectors.splice(detectors.begin(), detectors, it);
+        } else {
+            detectors.emplace_front(key, load(dir / "det.onnx"));
+            if (detectors.size() > DET_NETWORKS) {
+                detectors.pop_back();
+            }
         }
-        return it->second;
+        return detectors.front().second;
     }
 
     cv::dnn::Net& recognizer(int width)
@@ -283,30 +291,18 @@ struct PpOcrEngine::Impl {
     {
         ++stats.detections;
         const double scale = std::min(1.0, DET_MAX_SIDE / std::max(bgr.cols, bgr.rows));
-        int sw = std::max(1, static_cast<int>(std::lround(bgr.cols * scale)));
-        int sh = std::max(1, static_cast<int>(std::lround(bgr.rows * scale)));
-        const cv::Size* canvas = nullptr;
-        for (const auto& c : CANVASES) {
-            if (sw <= c.width && sh <= c.height) {
-                canvas = &c;
-                break;
-            }
-        }
-        if (canvas == nullptr) {
-            canvas = sw >= sh ? &CANVASES[1] : &CANVASES[2];
-            const double f =
-                std::min(static_cast<double>(canvas->width) / sw, static_cast<double>(canvas->height) / sh);
-            sw = std::clamp(static_cast<int>(sw * f), 1, canvas->width);
-            sh = std::clamp(static_cast<int>(sh * f), 1, canvas->height);
-        }
+        const int sw = std::max(1, static_cast<int>(std::lround(bgr.cols * scale)));
+        const int sh = std::max(1, static_cast<int>(std::lround(bgr.rows * scale)));
+        const cv::Size canvas((sw + DET_ALIGN - 1) / DET_ALIGN * DET_ALIGN,
+                              (sh + DET_ALIGN - 1) / DET_ALIGN * DET_ALIGN);
         cv::Mat scaled;
         cv::resize(bgr, scaled, cv::Size(sw, sh), 0, 0, cv::INTER_LINEAR);
         // The padding takes the colour of the bottom-right pixel, usually the background.
-        cv::Mat padded(*canvas, CV_8UC3, cv::Scalar(bgr.at<cv::Vec3b>(bgr.rows - 1, bgr.cols - 1)));
+        cv::Mat padded(canvas, CV_8UC3, cv::Scalar(bgr.at<cv::Vec3b>(bgr.rows - 1, bgr.cols - 1)));
         scaled.copyTo(padded(cv::Rect(0, 0, sw, sh)));
         const cv::Mat blob = cv::dnn::blobFromImage(padded, 1.0 / (0.226 * 255.0), cv::Size(),
                                                     cv::Scalar(0.485 * 255, 0.456 * 255, 0.406 * 255), false, false);
-        cv::dnn::Net& net = detector(*canvas);
+        cv::dnn::Net& net = detector(canvas);
         net.setInput(blob);
         const cv::Mat out = net.forward();
         const cv::Mat prob(out.size[2], out.size[3], CV_32F, const_cast<float*>(out.ptr<float>()));

@@ -10,9 +10,9 @@ namespace nivora::wechat {
 // The product engine: PP-OCRv4 mobile (text detector, recognizer, dictionary)
 // on OpenCV's DNN module.
 //
-// Pipeline: the image is scaled to at most 960 pixels a side and padded onto
-// one of a few fixed canvases (a network keeps the input size of its first
-// pass, so there is one network per canvas); DB post-processing turns the
+// Pipeline: the image is scaled to at most 960 pixels a side and padded to
+// multiples of 64 (a network keeps the input size of its first pass, so there
+// is one network per input size); DB post-processing turns the
 // probability map into boxes; each line is cut out, scaled to height 48 and
 // padded to the next fixed recognizer width; a greedy CTC decode gives the
 // text, normalised with NFKC.
