@@ -2,6 +2,8 @@
 // output ledger, the one authoritative record of what has been done.
 #include "core/scheduler.h"
 
+#include "core/pending.h"
+
 #include "utils/text.h"
 
 #include <cmath>
@@ -120,8 +122,9 @@ void Scheduler::rebuild_usage(long long start_row)
             if (number.empty()) {
                 continue;
             }
-            const bool consumed = state == label(Status::SUCCESS_SENT) || state == label(Status::SUCCESS_FRIEND) ||
-                                  (state == label(Status::FAIL_OTHER) && reason.find("可能已发送") != std::string::npos);
+            const bool consumed =
+                state == label(Status::SUCCESS_SENT) || state == label(Status::SUCCESS_FRIEND) ||
+                (state == label(Status::FAIL_OTHER) && reason.find("可能已发送") != std::string::npos);
             if (consumed) {
                 checker_.used.insert(number);
             }
@@ -169,6 +172,40 @@ void Scheduler::sync_failed_ledger(long long start_row)
     }
     if (added) {
         failed_->save();
+    }
+}
+
+void Scheduler::recover_pending_rows()
+{
+    const auto pending = load_pending(pending_path_);
+    if (pending.empty()) {
+        clear_pending(pending_path_);
+        return;
+    }
+    std::set<data::OutputRow> present;
+    std::error_code ec;
+    if (fs::exists(output_path_, ec)) {
+        const auto values = xlsx::read_values(output_path_);
+        for (std::size_t r = 2; r <= values.rows.size(); ++r) {
+            data::OutputRow row;
+            for (std::size_t c = 1; c <= 9; ++c) {
+                row[c - 1] = cell(values, r, c);
+            }
+            present.insert(std::move(row));
+        }
+    }
+    int added = 0;
+    for (const auto& row : pending) {
+        if (present.insert(row).second) {
+            output_->append_texts(row);
+            ++added;
+        }
+    }
+    // A SaveFailed here ends the run paused; the file stays for the next try.
+    output_->flush();
+    clear_pending(pending_path_);
+    if (added > 0) {
+        log("上次没保存上的 " + std::to_string(added) + " 条记录已补进输出表");
     }
 }
 

@@ -82,13 +82,19 @@ bool OutputWriter::check_writable(platform::Desktop& desktop)
     return true;
 }
 
-void OutputWriter::append(const core::Row& row)
+OutputRow OutputWriter::append(const core::Row& row)
 {
-    const std::array<std::string, 9> texts = {
+    const OutputRow texts = {
         row.company,      row.name,       row.phone,
         row.other_phones, row.remark,     std::string(core::label(row.state)),
         row.fail_reason,  row.used_phone, utils::format_datetime(clock_.now()),
     };
+    append_texts(texts);
+    return texts;
+}
+
+void OutputWriter::append_texts(const OutputRow& texts)
+{
     append_text_row(book_.active_sheet(), texts, OUTPUT_PHONE_COLUMNS);
     ++unsaved_;
 }

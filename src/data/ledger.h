@@ -13,6 +13,9 @@
 // output rows into monthly history tables.
 namespace nivora::data {
 
+// One output-ledger row as texts, in the column order of OUTPUT_HEADERS.
+using OutputRow = std::array<std::string, 9>;
+
 // The output ledger, held in memory for a whole batch so that a row costs one
 // save and no load. A row is appended in memory exactly once; a failed save
 // keeps it there for the next flush, so repeating a flush never doubles it.
@@ -24,7 +27,10 @@ public:
     // Before a batch: proves the ledger can be written (creating it if
     // missing). Raises SaveFailed otherwise.
     bool check_writable(platform::Desktop& desktop);
-    void append(const core::Row& row);
+    // Returns the nine texts appended, the processing time included.
+    OutputRow append(const core::Row& row);
+    // Appends a row recorded earlier exactly as it was.
+    void append_texts(const OutputRow& texts);
     bool flush();
     void add(const core::Row& row);
     // False (and still open) when the final save failed.

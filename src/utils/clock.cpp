@@ -1,5 +1,6 @@
 #include "utils/clock.h"
 
+#include <cmath>
 #include <thread>
 
 namespace nivora::utils {
@@ -7,7 +8,9 @@ namespace nivora::utils {
 void Clock::sleep_seconds(double seconds)
 {
     if (seconds > 0) {
-        sleep(std::chrono::duration_cast<Duration>(std::chrono::duration<double>(seconds)));
+        // Rounded up, so a wait "until t" always reaches t instead of
+        // sleeping zero nanoseconds for ever on a fractional remainder.
+        sleep(Duration(static_cast<Duration::rep>(std::ceil(seconds * 1e9))));
     }
 }
 

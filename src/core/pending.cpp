@@ -1,0 +1,58 @@
+#include "core/pending.h"
+
+#include "utils/atomic_file.h"
+#include "utils/json_util.h"
+
+namespace nivora::core {
+
+namespace fs = std::filesystem;
+using utils::Json;
+
+std::vector<data::OutputRow> load_pending(const fs::path& path)
+{
+    std::vector<data::OutputRow> rows;
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        return rows;
+    }
+    std::optional<Json> parsed;
+    try {
+        parsed = utils::parse_json_text(utils::read_file(path));
+    } catch (const std::exception&) {
+        return rows;
+    }
+    if (!parsed || !parsed->is_object() || !parsed->contains("rows") || !(*parsed)["rows"].is_array()) {
+        return rows;
+    }
+    for (const Json& r : (*parsed)["rows"]) {
+        if (!r.is_array() || r.size() != 9) {
+            continue;
+        }
+        data::OutputRow row;
+        for (std::size_t i = 0; i < 9; ++i) {
+            row[i] = r[i].is_string() ? r[i].get<std::string>() : std::string();
+        }
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+void save_pending(const fs::path& path, const std::vector<data::OutputRow>& rows)
+{
+    Json list = Json::array();
+    for (const auto& row : rows) {
+        list.push_back(Json(row));
+    }
+    Json doc = Json::object();
+    doc["rows"] = std::move(list);
+    utils::atomic_write(path, utils::dump_json(doc));
+}
+
+void clear_pending(const fs::path& path)
+{
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    fs::remove(utils::tmp_path_for(path), ignored);
+}
+
+}  // namespace nivora::core

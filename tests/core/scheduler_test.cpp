@@ -1,0 +1,404 @@
+#include "engine_fixture.h"
+
+namespace nivora::core::test {
+namespace {
+
+using data::InputRecord;
+
+TEST_F(EngineTest, ABatchRecordsEveryRowOnceAndEmptiesTheInputTable)
+{
+    wechat.directory = {{"13800000001", "found"}, {"13800000002", "already"}};
+    write_input({{.company = "甲公司", .name = "张三", .phone = "13800000001"},
+                 {.name = "李四", .phone = "13800000002"},
+                 {.name = "王五", .phone = "13800000003"},
+                 {.name = "赵六", .phone = "010-88886666"},
+                 {.name = "空号"}});
+    auto s = make();
+    const auto events = run(*s);
+
+    ASSERT_EQ(wechat.journal.size(), 1u);
+    EXPECT_EQ(wechat.journal[0].phone, "13800000001");
+    EXPECT_EQ(wechat.journal[0].tag, "客户");
+    EXPECT_EQ(wechat.journal[0].remark, "客户张三13800000001甲公司20250314");
+
+    const auto rows = ledger();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[0][5], "已发送申请");
+    EXPECT_EQ(rows[0][7], "13800000001");
+    EXPECT_EQ(rows[1][5], "已是好友");
+    EXPECT_EQ(rows[2][5], "失败-搜索不到");
+    EXPECT_EQ(rows[2][6], "无法找到该用户");
+    EXPECT_EQ(rows[3][5], "失败-号码异常");
+    EXPECT_EQ(rows[4][5], "跳过-电话为空");
+    EXPECT_EQ(data::read_failed_rows(failed()).size(), 3u);
+
+    const Event* finished = find_event(events, "finished");
+    ASSERT_NE(finished, nullptr);
+    EXPECT_EQ(finished->flag("finished"), true);
+    EXPECT_EQ(finished->number("total"), 5);
+    EXPECT_EQ(finished->number("success"), 2);
+    EXPECT_TRUE(data::read_input_rows(input()).empty());
+    EXPECT_EQ(load(data() / "checkpoint.json")->status, "finished");
+    EXPECT_EQ(wechat.notes, std::vector<std::string>{"今日第 1 条 | 张三 | 甲公司 | 13800000001"});
+    EXPECT_EQ(find_event(events, "retry_offer"), nullptr);
+}
+
+TEST_F(EngineTest, BothTablesEmptyEndsWithoutTouchingTheCheckpoint)
+{
+    auto s = make();
+    const auto events = run(*s);
+    const Event* finished = find_event(events, "finished");
+    ASSERT_NE(finished, nullptr);
+    EXPECT_EQ(finished->flag("finished"), std::nullopt);
+    EXPECT_FALSE(fs::exists(data() / "checkpoint.json"));
+}
+
+TEST_F(EngineTest, OtherNumbersAreTriedAfterTheMainOne)
+{
+    wechat.directory = {{"13900000002", "found"}};
+    write_input({{.name = "张三", .phone = "13800000001", .other_phones = "13900000002"}});
+    auto s = make();
+    run(*s);
+    EXPECT_EQ(wechat.searched, (std::vector<std::string>{"13800000001", "13900000002"}));
+    const auto rows = ledger();
+    EXPECT_EQ(rows[0][5], "已发送申请");
+    EXPECT_EQ(rows[0][6], "");
+    EXPECT_EQ(rows[0][7], "13900000002");
+}
+
+TEST_F(EngineTest, AFormThatWillNotFillFailsWithTheCountOfNumbersTried)
+{
+    wechat.directory = {{"13900000002", "found"}};
+    wechat.form_failures = 2;
+    write_input({{.name = "张三", .phone = "13800000001", .other_phones = "13900000002"}});
+    auto s = make();
+    const auto events = run(*s);
+    EXPECT_TRUE(wechat.journal.empty());
+    const auto rows = ledger();
+    EXPECT_EQ(rows[0][5], "失败-其他");
+    EXPECT_EQ(rows[0][6], "「备注」没填对，已取消，未发送（已试 2 个号码）");
+    const Event* offer = find_event(events, "retry_offer");
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(offer->number("count"), 1);
+    EXPECT_EQ(s->pop_retryable().size(), 1u);
+}
+
+TEST_F(EngineTest, RepeatedRowsAndUsedNumbersAreNotSearchedAgain)
+{
+    wechat.directory = {{"13800000001", "found"}};
+    write_input({{.name = "张三", .phone = "13800000001"},
+                 {.name = "张三", .phone = "13800000001"},
+                 {.name = "李四", .phone = "13800000001"}});
+    auto s = make();
+    run(*s);
+    EXPECT_EQ(wechat.sent_to("13800000001"), 1);
+    const auto rows = ledger();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[1][5], "跳过-重复");
+    EXPECT_EQ(rows[1][6], "号码重复：本轮前面那条已处理过");
+    EXPECT_EQ(rows[2][5], "跳过-重复");
+    EXPECT_EQ(rows[2][6], "号码重复：之前已申请过或已是好友，无需再处理");
+    // A repeat has its record already; it does not belong among the not-added rows.
+    EXPECT_TRUE(data::read_failed_rows(failed()).empty());
+}
+
+TEST_F(EngineTest, ALockedOutputLedgerPausesAndTheRowIsSavedOnceAfterContinue)
+{
+    wechat.directory = {{"13800000001", "found"}, {"13800000002", "found"}};
+    write_input({{.name = "张三", .phone = "13800000001"}, {.name = "李四", .phone = "13800000002"}});
+    auto s = make();
+    wechat.on_sent = [&](const std::string& phone) {
+        if (phone == "13800000001") {
+            data::simulate_locked(output(), true);
+            clock.after(30, [&] {
+                data::simulate_locked(output(), false);
+                s->resume();
+            });
+        }
+    };
+    const auto events = run(*s);
+    EXPECT_EQ(wechat.sent_to("13800000001"), 1);
+    EXPECT_EQ(wechat.sent_to("13800000002"), 1);
+    const auto rows = ledger();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][1], "张三");
+    EXPECT_EQ(rows[0][8], "2025-03-14 09:00:00") << "the time of the append, not of the late save";
+    const Event* paused = find_event(events, "paused");
+    ASSERT_NE(paused, nullptr);
+    EXPECT_TRUE(paused->text("reason")->starts_with("输出表保存失败：保存失败："));
+    EXPECT_FALSE(s->save_failed());
+}
+
+TEST_F(EngineTest, AStopDuringTheSavePauseKeepsTheCheckpointOnTheRowAndSendsNothingTwice)
+{
+    wechat.directory = {{"13800000001", "found"}, {"13800000002", "found"}};
+    write_input({{.name = "张三", .phone = "13800000001"}, {.name = "李四", .phone = "13800000002"}});
+    auto s = make();
+    wechat.on_sent = [&](const std::string&) {
+        data::simulate_locked(output(), true);
+        clock.after(10, [&] { s->stop(); });
+    };
+    run(*s);
+    data::simulate_locked(output(), false);
+    EXPECT_EQ(load(data() / "checkpoint.json")->current_index, 1);
+    EXPECT_TRUE(ledger().empty());
+
+    // Excel closed, Start again: the row is not applied to again.
+    wechat.on_sent = nullptr;
+    auto again = make();
+    run(*again);
+    EXPECT_EQ(wechat.sent_to("13800000001"), 1) << "the first number was not used again";
+    const auto rows = ledger();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0][1], "张三");
+    EXPECT_EQ(rows[0][5], "已发送申请");
+    EXPECT_EQ(rows[1][1], "李四");
+    EXPECT_FALSE(fs::exists(data() / "pending_rows.json"));
+}
+
+TEST_F(EngineTest, ARiskPromptAfterTheSendRecordsTheRowAndEndsPaused)
+{
+    wechat.directory = {{"13800000001", "found"}, {"13800000002", "found"}, {"13800000003", "found"}};
+    write_input({{.name = "张三", .phone = "13800000001"},
+                 {.name = "李四", .phone = "13800000002"},
+                 {.name = "王五", .phone = "13800000003"}});
+    wechat.on_sent = [](const std::string& phone) {
+        if (phone == "13800000002") {
+            throw wechat::RiskControl("操作过于频繁，请稍后再试", true);
+        }
+    };
+    auto s = make();
+    const auto events = run(*s);
+    const auto rows = ledger();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][5], "失败-其他");
+    EXPECT_EQ(rows[1][6], "微信提示操作频繁，可能已发送，请人工确认");
+    EXPECT_EQ(load(data() / "checkpoint.json")->current_index, 3);
+    EXPECT_EQ(find_event(events, "finished")->flag("finished"), false);
+    EXPECT_EQ(s->paused_reason(),
+              "微信提示「操作过于频繁，请稍后再试」，已暂停。请先在微信里确认账号状态，再点「继续」");
+
+    // Resumed: the number that may have gone out is never applied to again,
+    // even by another row that holds it.
+    wechat.on_sent = nullptr;
+    write_input({{.name = "张三", .phone = "13800000001"},
+                 {.name = "李四", .phone = "13800000002"},
+                 {.name = "王五", .phone = "13800000003"},
+                 {.name = "李四二", .phone = "13800000002"}});
+    auto again = make();
+    run(*again);
+    EXPECT_EQ(wechat.sent_to("13800000002"), 1);
+    EXPECT_EQ(wechat.sent_to("13800000003"), 1);
+}
+
+TEST_F(EngineTest, ARiskPromptBeforeTheSendRecordsNothing)
+{
+    wechat.directory = {{"13800000001", "found"}, {"13800000002", "found"}};
+    write_input({{.name = "张三", .phone = "13800000001"}, {.name = "李四", .phone = "13800000002"}});
+    wechat.on_search = [](const std::string& phone) {
+        if (phone == "13800000002") {
+            throw wechat::RiskControl("操作过于频繁");
+        }
+    };
+    auto s = make();
+    run(*s);
+    EXPECT_EQ(ledger().size(), 1u);
+    EXPECT_EQ(load(data() / "checkpoint.json")->current_index, 2);
+    EXPECT_EQ(load(data() / "checkpoint.json")->status, "paused");
+}
+
+TEST_F(EngineTest, APauseDuringTheSecondNumberResumesAtThatNumber)
+{
+    wechat.directory = {{"13900000003", "found"}};
+    write_input({{.name = "张三", .phone = "13800000001", .other_phones = "13900000002、13900000003"}});
+    auto s = make();
+    bool paused_once = false;
+    wechat.on_search = [&](const std::string& phone) {
+        if (phone == "13900000002" && !paused_once) {
+            paused_once = true;
+            clock.after(60, [&] { s->resume(); });
+            throw wechat::PausedByUser();
+        }
+    };
+    const auto events = run(*s);
+    EXPECT_EQ(wechat.searched, (std::vector<std::string>{"13800000001", "13900000002", "13900000003"}));
+    EXPECT_TRUE(logged("第 1 条：继续后从第 2 个号码接着试（共 3 个，前面 1 个暂停前已试过）"));
+    EXPECT_NE(find_event(events, "resumed"), nullptr);
+    EXPECT_EQ(ledger()[0][7], "13900000003");
+}
+
+TEST_F(EngineTest, TemporaryRowsGoFirstAndAreNotDoneTwice)
+{
+    wechat.directory = {{"13800000001", "found"}, {"13800000002", "found"}};
+    write_temp({{.name = "急", .phone = "13800000002"}, {.name = "急", .phone = "13800000002"}});
+    write_input({{.name = "张三", .phone = "13800000001"}, {.name = "急", .phone = "13800000002"}});
+    auto s = make();
+    const auto events = run(*s);
+    EXPECT_EQ(wechat.searched, (std::vector<std::string>{"13800000002", "13800000001"}));
+    EXPECT_TRUE(data::read_input_rows(temp()).empty());
+    const Event* done = find_event(events, "temp_done");
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->number("total"), 1);
+    EXPECT_TRUE(logged("第 2 条在台账里已有记录，跳过不重复处理"));
+    EXPECT_EQ(ledger().size(), 2u);
+}
+
+TEST_F(EngineTest, RowsAddedToTheTemporaryTableDuringAPauseComeNext)
+{
+    wechat.directory = {{"13800000001", "found"}, {"13800000002", "found"}, {"13800000009", "found"}};
+    write_input({{.name = "张三", .phone = "13800000001"}, {.name = "李四", .phone = "13800000002"}});
+    auto s = make();
+    wechat.on_sent = [&](const std::string& phone) {
+        if (phone == "13800000001") {
+            s->pause();
+            clock.after(20, [&] {
+                write_temp({{.name = "急", .phone = "13800000009"}});
+                s->resume();
+            });
+        }
+    };
+    run(*s);
+    EXPECT_EQ(wechat.searched, (std::vector<std::string>{"13800000001", "13800000009", "13800000002"}));
+}
+
+TEST_F(EngineTest, TheDailyLimitStopsAfterTheRowThatReachesIt)
+{
+    settings.daily_limit = 1;
+    wechat.directory = {{"13800000001", "found"}, {"13800000002", "found"}};
+    write_input({{.name = "张三", .phone = "13800000001"}, {.name = "李四", .phone = "13800000002"}});
+    auto s = make();
+    auto events = run(*s);
+    EXPECT_EQ(wechat.journal.size(), 1u);
+    EXPECT_TRUE(wechat.notes.empty()) << "the row that reaches the limit gets no progress message";
+    EXPECT_EQ(find_event(events, "finished")->flag("finished"), true);
+    EXPECT_EQ(load(data() / "checkpoint.json")->status, "paused");
+
+    // Same day, Start again: nothing more is sent.
+    auto again = make();
+    events = run(*again);
+    EXPECT_EQ(wechat.journal.size(), 1u);
+    EXPECT_TRUE(logged("今日已发送 1 条申请，达到上限 1 条，不再发送"));
+}
+
+TEST_F(EngineTest, AHeldTableStopsTheBatchBeforeAnything)
+{
+    write_input({{.name = "张三", .phone = "13800000001"}});
+    desktop.hold_file_open(utils::path_text(input()), true);
+    auto s = make();
+    const auto events = run(*s);
+    EXPECT_TRUE(wechat.searched.empty());
+    const Event* paused = find_event(events, "paused");
+    ASSERT_NE(paused, nullptr);
+    EXPECT_EQ(*paused->text("reason"),
+              "这些数据表正被别的程序打开着：输入数据.xlsx。请先在 Excel / WPS 里关掉它们，再点「开始」");
+    EXPECT_TRUE(s->save_failed());
+    EXPECT_FALSE(fs::exists(data() / "checkpoint.json"));
+}
+
+TEST_F(EngineTest, EnvironmentFailuresEndPausedAndAnUnexpectedErrorEndsWithAnError)
+{
+    write_input({{.name = "张三", .phone = "13800000001"}});
+    wechat.main_present = false;
+    auto s = make();
+    auto events = run(*s);
+    EXPECT_EQ(*find_event(events, "paused")->text("reason"), "没找到微信主窗口，请先打开并登录微信");
+
+    wechat.main_present = true;
+    wechat.on_search = [](const std::string&) { throw wechat::StepTimeout("搜索号码", 15); };
+    auto second = make();
+    events = run(*second);
+    EXPECT_EQ(*find_event(events, "paused")->text("reason"), "「搜索号码」超过 15 秒");
+    EXPECT_EQ(load(data() / "checkpoint.json")->current_index, 1);
+
+    wechat.on_search = [](const std::string&) { throw std::logic_error("boom"); };
+    auto third = make();
+    events = run(*third);
+    const Event* error = find_event(events, "error");
+    ASSERT_NE(error, nullptr);
+    EXPECT_EQ(*error->text("message"), "boom");
+}
+
+TEST_F(EngineTest, PlusHelpIsAskedAndTheClickedPositionRemembered)
+{
+    wechat.directory = {{"13800000001", "found"}, {"13800000002", "found"}};
+    wechat.plus_failures = 1;
+    wechat.menu_open_after_click = false;
+    write_input({{.name = "张三", .phone = "13800000001"}, {.name = "李四", .phone = "13800000002"}});
+    auto s = make();
+    int asked = 0;
+    // The UI answers every need_plus with a click at (0, 40): the left edge.
+    std::function<void()> answer = [&] {
+        for (const auto& e : queue.drain()) {
+            if (e.kind == "need_plus") {
+                ++asked;
+                s->reply_plus_help("clicked", platform::Point{0, 40});
+            }
+        }
+        clock.after(1, answer);
+    };
+    clock.after(1, answer);
+    s->run_here();
+    EXPECT_EQ(asked, 2) << "a click that did not open the menu asks again";
+    EXPECT_TRUE(logged("没看到「+」菜单打开，重新提示用户"));
+    EXPECT_TRUE(logged("已记住「+」位置：窗口比例 (0.010, 0.050)"));
+    const auto rel = data::load(dir.path() / "config.json").plus_button_rel;
+    ASSERT_TRUE(rel);
+    EXPECT_EQ((*rel)[0], 0.01);
+    // The next row passes the remembered position as a hint.
+    ASSERT_GE(wechat.hints.size(), 2u);
+    EXPECT_EQ(wechat.hints.back(), (platform::Point{10, 40}));
+    EXPECT_EQ(wechat.journal.size(), 2u);
+}
+
+TEST_F(EngineTest, TheAnswerNeverEndsTheBatchPaused)
+{
+    write_input({{.name = "张三", .phone = "13800000001"}});
+    wechat.plus_failures = 5;
+    auto s = make();
+    clock.after(1, [&] { s->reply_plus_help("never"); });
+    const auto events = run(*s);
+    EXPECT_EQ(*find_event(events, "paused")->text("reason"), "未能自动定位「+」按钮（用户选择先不处理）");
+}
+
+TEST_F(EngineTest, IntervalsAreDrawnBetweenTheBoundsAndCountTheTimeAlreadySpent)
+{
+    settings.interval_min = 30;
+    settings.interval_max = 30;
+    wechat.directory = {{"13800000001", "found"}, {"13800000002", "found"}};
+    write_input({{.name = "张三", .phone = "13800000001"}, {.name = "李四", .phone = "13800000002"}});
+    auto s = make();
+    run(*s);
+    EXPECT_TRUE(logged("等待间隔 30 秒"));
+    EXPECT_GE(clock.seconds(), 30.0);
+    EXPECT_LT(clock.seconds(), 31.0);
+}
+
+TEST_F(EngineTest, AResumedBatchWhoseTableShrankGoesBackToTheFirstUnrecordedRow)
+{
+    wechat.directory = {
+        {"13800000001", "found"}, {"13800000002", "found"}, {"13800000003", "found"}, {"13800000004", "found"}};
+    write_input({{.name = "A", .phone = "13800000001"},
+                 {.name = "B", .phone = "13800000002"},
+                 {.name = "C", .phone = "13800000003"},
+                 {.name = "D", .phone = "13800000004"}});
+    auto s = make();
+    wechat.on_sent = [&](const std::string& phone) {
+        if (phone == "13800000002") {
+            s->stop();
+        }
+    };
+    run(*s);
+    EXPECT_EQ(load(data() / "checkpoint.json")->current_index, 3);
+
+    // The user removed A and B's rows and put C first: nothing is skipped, nothing sent twice.
+    wechat.on_sent = nullptr;
+    write_input({{.name = "D", .phone = "13800000004"}, {.name = "B", .phone = "13800000002"}});
+    auto again = make();
+    run(*again);
+    EXPECT_EQ(wechat.sent_to("13800000004"), 1);
+    EXPECT_EQ(wechat.sent_to("13800000002"), 1);
+    EXPECT_EQ(wechat.sent_to("13800000001"), 1);
+}
+
+}  // namespace
+}  // namespace nivora::core::test
