@@ -4,7 +4,7 @@
 // writes. Prints one line per check and exits non-zero when one fails.
 //
 //   probe.exe --log weixin.log --other-log other.log --rect X,Y,W,H
-//             --held FILE --free FILE
+//             --held FILE --free FILE [--dpi 96]
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -209,6 +209,7 @@ struct Args {
     std::string other_log;
     std::string held;
     std::string free;
+    int dpi = 96;
     Rect rect;
 };
 
@@ -227,6 +228,8 @@ bool parse_args(int argc, wchar_t** argv, Args& out)
             out.held = value;
         } else if (name == L"--free") {
             out.free = value;
+        } else if (name == L"--dpi") {
+            out.dpi = std::stoi(value);
         } else if (name == L"--rect") {
             rect = std::swscanf(argv[i + 1], L"%d,%d,%d,%d", &x, &y, &w, &h) == 4;
         }
@@ -298,7 +301,7 @@ int wmain(int argc, wchar_t** argv)
     t = Clock::now();
     const auto sdpi = d.screen_dpi();
     const auto sysdpi = d.system_dpi();
-    report(sdpi && sysdpi, "screen_dpi / system_dpi",
+    report(sdpi == args.dpi && sysdpi == args.dpi, "screen_dpi / system_dpi",
            (sdpi ? std::to_string(*sdpi) : "none") + " / " + (sysdpi ? std::to_string(*sysdpi) : "none"), t);
     t = Clock::now();
     const auto frame = d.frame_metrics(96);
