@@ -32,15 +32,25 @@ if(WIN32 AND NOT CMAKE_CROSSCOMPILING)
     POST_EXCLUDE_REGEXES "[/\\\\][Ss][Yy][Ss][Tt][Ee][Mm]32[/\\\\]"
     DIRECTORIES ${NIVORA_RUNTIME_DIRS})
   # Qt loads its platform, style and image plugins from folders beside the
-  # executable; the .ico reader shows the window icon.
-  if(NIVORA_VCPKG_ROOT AND EXISTS ${NIVORA_VCPKG_ROOT}/Qt6/plugins)
-    set(NIVORA_QT_PLUGINS ${NIVORA_VCPKG_ROOT}/Qt6/plugins)
+  # executable; the .ico reader shows the window icon. Without the platform
+  # plugin the program does not start at all.
+  set(NIVORA_QT_PLUGIN_CANDIDATES)
+  if(NIVORA_VCPKG_ROOT)
+    list(APPEND NIVORA_QT_PLUGIN_CANDIDATES ${NIVORA_VCPKG_ROOT}/Qt6/plugins ${NIVORA_VCPKG_ROOT}/plugins)
+  endif()
+  if(Qt6_DIR)
+    list(APPEND NIVORA_QT_PLUGIN_CANDIDATES ${Qt6_DIR}/../../../plugins ${Qt6_DIR}/../../../Qt6/plugins)
+  endif()
+  find_path(NIVORA_QT_PLUGINS platforms/qwindows.dll PATHS ${NIVORA_QT_PLUGIN_CANDIDATES} NO_DEFAULT_PATH)
+  if(NIVORA_QT_PLUGINS)
     install(DIRECTORY ${NIVORA_QT_PLUGINS}/platforms DESTINATION ${NIVORA_INSTALL_BIN}
       FILES_MATCHING PATTERN "qwindows.dll")
     install(DIRECTORY ${NIVORA_QT_PLUGINS}/styles DESTINATION ${NIVORA_INSTALL_BIN} OPTIONAL
       FILES_MATCHING PATTERN "*.dll")
     install(DIRECTORY ${NIVORA_QT_PLUGINS}/imageformats DESTINATION ${NIVORA_INSTALL_BIN}
       FILES_MATCHING PATTERN "qico.dll")
+  elseif(NIVORA_BUILD_UI)
+    message(WARNING "Qt's plugins (platforms/qwindows.dll) not found: a package made now would not start")
   endif()
   if(MSVC)
     # The C++ runtime, so the program starts on a machine without the redistributable.
