@@ -261,6 +261,24 @@ Found find_colour(const Image& img, unsigned colour)
     return f;
 }
 
+// The first square of the pattern when all four lie side by side, whole and exact.
+std::optional<Rect> find_pattern(const Image& img)
+{
+    std::optional<Rect> first;
+    for (std::size_t i = 0; i < std::size(SQUARE_COLOURS); ++i) {
+        const Found f = find_colour(img, SQUARE_COLOURS[i]);
+        if (f.count != SQUARE * SQUARE || f.box.width() != SQUARE || f.box.height() != SQUARE) {
+            return std::nullopt;
+        }
+        if (!first) {
+            first = f.box;
+        } else if (f.box.left != first->left + static_cast<int>(i) * SQUARE || f.box.top != first->top) {
+            return std::nullopt;
+        }
+    }
+    return first;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -378,33 +396,36 @@ int wmain(int argc, wchar_t** argv)
     const bool not_top = (GetWindowLongW(reinterpret_cast<HWND>(w), GWL_EXSTYLE) & WS_EX_TOPMOST) == 0;
     report(top_on && is_top && top_off && not_top, "set_topmost on/off", "WS_EX_TOPMOST set, then cleared", t);
 
-    // ---- capture
+    // ---- capture: a window just raised paints a moment later, so look again
+    // until the pattern shows.
     t = Clock::now();
     Image shot;
-    try {
-        shot = d.capture(*rect);
-    } catch (const DesktopError& e) {
-        report(false, "capture", e.what(), t);
+    std::optional<Rect> first;
+    bool pattern_ok = false;
+    std::string capture_error;
+    poll(
+        [&] {
+            try {
+                shot = d.capture(*rect);
+            } catch (const DesktopError& e) {
+                capture_error = e.what();
+                return true;
+            }
+            first = find_pattern(shot);
+            pattern_ok = first.has_value();
+            return pattern_ok;
+        },
+        2000);
+    if (!capture_error.empty()) {
+        report(false, "capture", capture_error, t);
     }
     if (!shot.empty()) {
-        bool pattern_ok = true;
-        std::string where;
-        std::optional<Rect> first;
-        for (std::size_t i = 0; i < std::size(SQUARE_COLOURS); ++i) {
-            const Found f = find_colour(shot, SQUARE_COLOURS[i]);
-            const bool square_ok =
-                f.count == SQUARE * SQUARE && f.box.width() == SQUARE && f.box.height() == SQUARE &&
-                (!first || (f.box.left == first->left + static_cast<int>(i) * SQUARE && f.box.top == first->top));
-            if (i == 0) {
-                first = f.box;
-            }
-            pattern_ok = pattern_ok && square_ok;
-        }
-        where = first ? "squares at " + std::to_string(first->left) + "," + std::to_string(first->top) +
-                            " in the window, exact colours"
-                      : "";
+        const std::string where = first ? "squares at " + std::to_string(first->left) + "," +
+                                              std::to_string(first->top) + " in the window, exact colours"
+                                        : "not found";
         report(pattern_ok, "capture + known pattern", where, t);
-
+    }
+    if (first) {
         // The client's top-left corner is where the window's frame ends.
         t = Clock::now();
         const Point origin{rect->left + first->left - PATTERN_LEFT, rect->top + first->top - PATTERN_TOP};
