@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/desktop.h"
+#include "utils/clock.h"
+
+#include <filesystem>
+#include <string>
+
+// Small helpers of the WeChat automation that are not about WeChat.
+namespace nivora::wechat {
+
+// Writes an RGB image as an 8-bit PNG, creating the folder when needed;
+// throws std::runtime_error when it cannot.
+void save_png(const std::filesystem::path& file, const platform::Image& image);
+
+// The local time as HHMMSS, the suffix of diagnosis screenshots.
+std::string time_stamp(utils::Clock& clock);
+
+}  // namespace nivora::wechat
