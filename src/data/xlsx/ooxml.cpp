@@ -211,11 +211,6 @@ pugi::xml_document parse_tree(PackageReader& pkg, std::size_t index)
     return doc;
 }
 
-bool small_part(PackageReader& pkg, std::size_t index)
-{
-    return pkg.declared_size(index) <= std::min(TREE_READ_BYTES, pkg.limits().max_tree_part_bytes);
-}
-
 void string_item_text(const pugi::xml_node& node, std::string& out)
 {
     for (pugi::xml_node c = node.first_child(); c; c = c.next_sibling()) {
@@ -534,22 +529,6 @@ std::vector<std::string> read_shared_strings(PackageReader& pkg, const BookInfo&
     }
     const std::size_t index = *pkg.find(book.shared_strings_part);
     const std::size_t max_count = pkg.limits().max_shared_strings;
-    if (small_part(pkg, index)) {
-        const pugi::xml_document doc = parse_tree(pkg, index);
-        std::string text;
-        for (pugi::xml_node si = doc.document_element().first_child(); si; si = si.next_sibling()) {
-            if (si.type() != pugi::node_element || !has_name(si, "si")) {
-                continue;
-            }
-            if (out.size() >= max_count) {
-                pkg.fail(ErrorKind::too_large, "more than " + std::to_string(max_count) + " shared strings");
-            }
-            text.clear();
-            string_item_text(si, text);
-            out.push_back(unescape_text(text));
-        }
-        return out;
-    }
     SharedStringsHandler h(out, max_count);
     parse_stream(pkg, index, h);
     if (h.over) {

@@ -46,10 +46,6 @@ struct BookInfo {
 
 pugi::xml_document parse_tree(PackageReader& pkg, std::size_t index);
 
-// Parts up to this size are parsed as a tree, which is several times faster
-// than a stream; bigger ones are streamed so memory stays flat.
-inline constexpr std::uint64_t TREE_READ_BYTES = 16ull << 20;
-bool small_part(PackageReader& pkg, std::size_t index);
 // The text of <si> or <is>: its <t>, or the <t> of its runs; phonetic
 // runs (<rPh>) are not part of it.
 void string_item_text(const pugi::xml_node& node, std::string& out);

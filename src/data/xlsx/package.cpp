@@ -2,8 +2,8 @@
 
 #include "utils/paths.h"
 
-#include <libdeflate.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -128,16 +128,6 @@ std::optional<std::size_t> PackageReader::find(std::string_view name) const
         return std::nullopt;
     }
     return it->second;
-}
-
-std::uint64_t PackageReader::declared_size(std::size_t index) const
-{
-    zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(za_.get(), index, 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
-        return UINT64_MAX;
-    }
-    return st.size;
 }
 
 void PackageReader::stream(std::size_t index, const std::function<bool(const char*, std::size_t)>& sink)
@@ -310,22 +300,19 @@ std::size_t local_header(std::string& b, const CentralEntry& e)
     return crc_at;
 }
 
-struct CompressorFree {
-    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
-};
-
-// New parts are deflated fast: a ledger is saved after every row, and level 1
-// costs a fifth of zlib's default for a part about a fifth larger.
-constexpr int NEW_PART_LEVEL = 1;
-
-libdeflate_compressor* compressor()
-{
-    thread_local std::unique_ptr<libdeflate_compressor, CompressorFree> c(libdeflate_alloc_compressor(NEW_PART_LEVEL));
-    if (!c) {
-        throw std::bad_alloc();
+struct Deflater {
+    z_stream z{};
+    Deflater()
+    {
+        // Raw deflate (no zlib header), as zip wants it, at zlib's default level.
+        if (deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+            throw std::bad_alloc();
+        }
     }
-    return c.get();
-}
+    ~Deflater() { deflateEnd(&z); }
+    Deflater(const Deflater&) = delete;
+    Deflater& operator=(const Deflater&) = delete;
+};
 
 [[noreturn]] void fail_io(const char* what, const fs::path& p)
 {
@@ -333,6 +320,43 @@ libdeflate_compressor* compressor()
 }
 
 }  // namespace
+
+void deflate_piece(std::string_view data, bool last, std::string& out)
+{
+    thread_local Deflater d;
+    z_stream& z = d.z;
+    deflateReset(&z);
+    const std::size_t start = out.size();
+    out.resize(start + deflateBound(&z, static_cast<uLong>(data.size())) + 16);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    std::size_t used = start;
+    for (;;) {
+        z.next_out = reinterpret_cast<Bytef*>(out.data() + used);
+        z.avail_out = static_cast<uInt>(out.size() - used);
+        const int rc = deflate(&z, last ? Z_FINISH : Z_FULL_FLUSH);
+        used = out.size() - z.avail_out;
+        if (rc == Z_STREAM_END || (!last && rc == Z_OK && z.avail_out != 0)) {
+            break;
+        }
+        if (rc != Z_OK && rc != Z_BUF_ERROR) {
+            throw std::bad_alloc();
+        }
+        out.resize(out.size() + (1 << 16));
+    }
+    out.resize(used);
+}
+
+std::uint32_t crc32_of(std::string_view data, std::uint32_t crc)
+{
+    return static_cast<std::uint32_t>(
+        crc32_z(crc, reinterpret_cast<const Bytef*>(data.data()), static_cast<z_size_t>(data.size())));
+}
+
+std::uint32_t crc32_join(std::uint32_t crc_a, std::uint32_t crc_b, std::uint64_t size_b)
+{
+    return static_cast<std::uint32_t>(crc32_combine(crc_a, crc_b, static_cast<z_off_t>(size_b)));
+}
 
 void write_package(const fs::path& path, PackageReader* source, const std::vector<OutPart>& parts, std::string& scratch)
 {
@@ -358,25 +382,34 @@ void write_package(const fs::path& path, PackageReader* source, const std::vecto
             std::string header;
             local_header(header, e);
             b.replace(e.offset, header.size(), header);
+        } else if (part.deflated != nullptr) {
+            e.method = 8;
+            e.crc = part.deflated->crc;
+            e.size = static_cast<std::uint32_t>(part.deflated->size);
+            const std::size_t crc_at = local_header(b, e);
+            const std::size_t data_at = b.size();
+            for (std::string_view piece : part.deflated->pieces) {
+                b += piece;
+            }
+            e.compressed = static_cast<std::uint32_t>(b.size() - data_at);
+            set32(b, crc_at + 4, e.compressed);
         } else {
             e.method = 8;
-            e.crc = libdeflate_crc32(0, part.content.data(), part.content.size());
+            e.crc = crc32_of(part.content);
             e.size = static_cast<std::uint32_t>(part.content.size());
             const std::size_t crc_at = local_header(b, e);
             const std::size_t data_at = b.size();
-            libdeflate_compressor* c = compressor();
-            b.resize(data_at + libdeflate_deflate_compress_bound(c, part.content.size()));
-            std::size_t n = libdeflate_deflate_compress(c, part.content.data(), part.content.size(), b.data() + data_at,
-                                                        b.size() - data_at);
-            if (n == 0 || n >= part.content.size()) {
+            deflate_piece(part.content, true, b);
+            std::size_t n = b.size() - data_at;
+            if (n >= part.content.size()) {
                 // Nothing gained: store it.
                 e.method = 0;
-                std::memcpy(b.data() + data_at, part.content.data(), part.content.size());
+                b.resize(data_at);
+                b += part.content;
                 n = part.content.size();
                 b[e.offset + 8] = 0;
                 b[e.offset + 9] = 0;
             }
-            b.resize(data_at + n);
             e.compressed = static_cast<std::uint32_t>(n);
             set32(b, crc_at + 4, e.compressed);
         }

@@ -39,8 +39,6 @@ public:
     // without letter case, as OPC says.
     std::optional<std::size_t> find(std::string_view name) const;
 
-    // The size the entry claims; the bytes read are counted anyway.
-    std::uint64_t declared_size(std::size_t index) const;
     // The whole part, bounded by `cap` bytes (at most the part limit).
     std::string read(std::size_t index, std::uint64_t cap);
     // Feeds the part in chunks; the sink returns false to stop early.
@@ -73,12 +71,28 @@ private:
     std::uint64_t inflated_ = 0;
 };
 
-// One part of the package being written: either new content or a copy of an
-// entry of the source package.
+// A raw deflate stream made in pieces (see deflate_piece).
+struct Deflated {
+    std::vector<std::string_view> pieces;
+    std::uint32_t crc = 0;
+    std::uint64_t size = 0;
+};
+
+// Raw deflate of `data` appended to `out`. With `last` false the output ends
+// on a full flush (byte-aligned, no references back), so that pieces made on
+// their own chain into one valid stream that ends with a `last` piece.
+void deflate_piece(std::string_view data, bool last, std::string& out);
+std::uint32_t crc32_of(std::string_view data, std::uint32_t crc = 0);
+// The CRC of a followed by b, from their CRCs and b's length.
+std::uint32_t crc32_join(std::uint32_t crc_a, std::uint32_t crc_b, std::uint64_t size_b);
+
+// One part of the package being written: a copy of an entry of the source
+// package, new content, or content already deflated.
 struct OutPart {
     std::string name;
     std::optional<std::size_t> source_index;  // copy from the source, still compressed
     std::string_view content;                 // otherwise this content (alive during the write)
+    const Deflated* deflated = nullptr;       // or this stream
 };
 
 // Builds the package in `scratch` (whose capacity is kept for the next save)

@@ -17,8 +17,7 @@ std::size_t to_size(std::string_view s)
     return res.ec == std::errc() && res.ptr == s.data() + s.size() ? v : 0;
 }
 
-// Puts cells into SheetValues row by row, whichever parser found them, and
-// keeps the bounds on rows and cells.
+// Puts cells into SheetValues row by row and keeps the bounds on rows and cells.
 struct Collector {
     detail::PackageReader& pkg;
     const ReadOptions& options;
@@ -89,7 +88,7 @@ struct Collector {
 
 long style_index(const char* s) { return s != nullptr ? static_cast<long>(to_size(s)) : -1; }
 
-// Collects the values of <sheetData> as they stream past (big sheets).
+// Collects the values of <sheetData> as they stream past.
 struct SheetHandler : detail::StreamHandler {
     Collector& sink;
     bool in_data = false;
@@ -164,46 +163,6 @@ struct SheetHandler : detail::StreamHandler {
     }
 };
 
-const char* attr_or_null(const pugi::xml_node& node, std::string_view local)
-{
-    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
-        if (detail::local_name(a.name()) == local) {
-            return a.value();
-        }
-    }
-    return nullptr;
-}
-
-// The same from a parsed tree (small sheets).
-void collect_tree(const pugi::xml_document& doc, Collector& sink)
-{
-    const pugi::xml_node data = detail::child(doc.document_element(), "sheetData");
-    std::string text;
-    for (pugi::xml_node r = data.first_child(); r; r = r.next_sibling()) {
-        if (r.type() != pugi::node_element || !detail::has_name(r, "row")) {
-            continue;
-        }
-        if (!sink.begin_row(attr_or_null(r, "r"))) {
-            return;
-        }
-        for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
-            if (c.type() != pugi::node_element || !detail::has_name(c, "c")) {
-                continue;
-            }
-            sink.begin_cell(attr_or_null(c, "r"));
-            const char* t = attr_or_null(c, "t");
-            const pugi::xml_node v = detail::child(c, "v");
-            const pugi::xml_node is = detail::child(c, "is");
-            if (is) {
-                text.clear();
-                detail::string_item_text(is, text);
-            }
-            sink.store(t != nullptr ? t : "", style_index(attr_or_null(c, "s")), v ? v.text().get() : "",
-                       is ? &text : nullptr);
-        }
-    }
-}
-
 }  // namespace
 
 const Cell& SheetValues::at(std::size_t row, std::size_t column) const
@@ -229,13 +188,10 @@ SheetValues read_values(const fs::path& path, const ReadOptions& options)
     const std::vector<std::string> strings = detail::read_shared_strings(pkg, book);
     const detail::DecodeContext ctx{&strings, &date_styles, book.date1904};
     Collector sink{pkg, options, ctx, out};
-    const std::size_t index = *pkg.find(sheet.part);
-    if (detail::small_part(pkg, index)) {
-        collect_tree(detail::parse_tree(pkg, index), sink);
-    } else {
-        SheetHandler handler(sink);
-        detail::parse_stream(pkg, index, handler);
-    }
+    // Streamed, not parsed into a tree: it touches a fraction of the memory,
+    // which on a fresh process costs more than the parsing itself.
+    SheetHandler handler(sink);
+    detail::parse_stream(pkg, *pkg.find(sheet.part), handler);
     return out;
 }
 

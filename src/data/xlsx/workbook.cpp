@@ -240,7 +240,60 @@ struct Sheet::Impl {
     // Row elements by number, ascending.
     std::vector<std::pair<std::size_t, pugi::xml_node>> rows;
 
+    // The rows, ROWS_PER_BLOCK at a time by position, serialised and
+    // deflated once and kept until a row in the block changes: appending a
+    // row then costs one block, not the whole sheet.
+    struct Block {
+        std::string deflated;
+        std::uint32_t crc = 0;
+        std::size_t size = 0;
+        bool valid = false;
+    };
+    static constexpr std::size_t ROWS_PER_BLOCK = 128;
+    std::vector<Block> blocks;
+    std::string head;
+    std::string tail;
+    std::string head_deflated;
+    std::string tail_deflated;
+    std::string scratch;
+    detail::Deflated deflated;
+
+    // The range of cells, for <dimension>; computed when unknown.
+    bool extent_known = false;
+    std::size_t min_row = 0;  // 0: no cells
+    std::size_t max_row = 0;
+    std::size_t min_col = 0;
+    std::size_t max_col = 0;
+
     std::string name(const char* local) const { return prefix + local; }
+    void touch(std::size_t position)
+    {
+        if (position / ROWS_PER_BLOCK < blocks.size()) {
+            blocks[position / ROWS_PER_BLOCK].valid = false;
+        }
+    }
+    void touch_from(std::size_t position)
+    {
+        for (std::size_t b = position / ROWS_PER_BLOCK; b < blocks.size(); ++b) {
+            blocks[b].valid = false;
+        }
+    }
+    void widen(std::size_t row, std::size_t col)
+    {
+        if (!extent_known) {
+            return;
+        }
+        if (min_row == 0) {
+            min_row = max_row = row;
+            min_col = max_col = col;
+            return;
+        }
+        min_row = std::min(min_row, row);
+        max_row = std::max(max_row, row);
+        min_col = std::min(min_col, col);
+        max_col = std::max(max_col, col);
+    }
+    const detail::Deflated& deflate_all();
     [[noreturn]] void fail(ErrorKind kind, const std::string& detail) const { book->fail(kind, detail); }
 
     void index_rows();
@@ -282,6 +335,8 @@ bool has_cells(const pugi::xml_node& row)
 void Sheet::Impl::index_rows()
 {
     rows.clear();
+    blocks.clear();
+    extent_known = false;
     std::size_t last = 0;
     bool sorted = true;
     for (pugi::xml_node r = data.first_child(); r; r = r.next_sibling()) {
@@ -347,6 +402,7 @@ pugi::xml_node Sheet::Impl::ensure_row(std::size_t row)
                                             : data.append_child(name("row").c_str());
     node.append_attribute("r").set_value(std::to_string(row).c_str());
     rows.insert(rows.begin() + static_cast<std::ptrdiff_t>(pos), {row, node});
+    touch_from(pos);
     return node;
 }
 
@@ -356,6 +412,8 @@ pugi::xml_node Sheet::Impl::ensure_cell(std::size_t row, std::size_t column)
         fail(ErrorKind::too_large, "column " + std::to_string(column));
     }
     pugi::xml_node r = ensure_row(row);
+    touch(row_position(row));
+    widen(row, column);
     for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
         if (!is_cell(c)) {
             continue;
@@ -392,26 +450,19 @@ Cell Sheet::Impl::decode(const pugi::xml_node& c) const
 
 void Sheet::Impl::update_dimension()
 {
-    std::size_t min_row = 0;
-    std::size_t max_row = 0;
-    std::size_t min_col = MAX_COLUMNS + 1;
-    std::size_t max_col = 0;
-    for (const auto& [number, r] : rows) {
-        for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
-            if (!is_cell(c)) {
-                continue;
+    if (!extent_known) {
+        extent_known = true;
+        min_row = max_row = min_col = max_col = 0;
+        for (const auto& [number, r] : rows) {
+            for (pugi::xml_node c = r.first_child(); c; c = c.next_sibling()) {
+                if (is_cell(c)) {
+                    widen(number, cell_column(c));
+                }
             }
-            const std::size_t col = cell_column(c);
-            min_col = std::min(min_col, col);
-            max_col = std::max(max_col, col);
-            if (min_row == 0) {
-                min_row = number;
-            }
-            max_row = number;
         }
     }
     std::string ref = "A1";
-    if (max_row != 0) {
+    if (min_row != 0) {
         ref = cell_ref(min_col, min_row);
         if (max_row != min_row || max_col != min_col) {
             ref += ":" + cell_ref(max_col, max_row);
@@ -419,6 +470,97 @@ void Sheet::Impl::update_dimension()
     }
     pugi::xml_node dim = ensure_child(root, WORKSHEET_ORDER, "dimension");
     set_attr(dim, "ref", ref.c_str());
+}
+
+namespace {
+
+struct AppendWriter : pugi::xml_writer {
+    std::string& out;
+    explicit AppendWriter(std::string& o) : out(o) {}
+    void write(const void* data, std::size_t size) override { out.append(static_cast<const char*>(data), size); }
+};
+
+void escape_attribute(std::string_view v, std::string& out)
+{
+    for (char c : v) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\t': out += "&#9;"; break;
+        case '\n': out += "&#10;"; break;
+        case '\r': out += "&#13;"; break;
+        default: out += c;
+        }
+    }
+}
+
+void open_tag(const pugi::xml_node& node, std::string& out)
+{
+    out += '<';
+    out += node.name();
+    for (pugi::xml_attribute a = node.first_attribute(); a; a = a.next_attribute()) {
+        out += ' ';
+        out += a.name();
+        out += "=\"";
+        escape_attribute(a.value(), out);
+        out += '"';
+    }
+    out += '>';
+}
+
+}  // namespace
+
+const detail::Deflated& Sheet::Impl::deflate_all()
+{
+    update_dimension();
+    AppendWriter to_head(head);
+    head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+    open_tag(root, head);
+    pugi::xml_node c = root.first_child();
+    for (; c && c != data; c = c.next_sibling()) {
+        c.print(to_head, "", pugi::format_raw, pugi::encoding_utf8);
+    }
+    open_tag(data, head);
+    tail = "</" + std::string(data.name()) + ">";
+    AppendWriter to_tail(tail);
+    for (c = data.next_sibling(); c; c = c.next_sibling()) {
+        c.print(to_tail, "", pugi::format_raw, pugi::encoding_utf8);
+    }
+    tail += "</" + std::string(root.name()) + ">";
+
+    head_deflated.clear();
+    detail::deflate_piece(head, false, head_deflated);
+    tail_deflated.clear();
+    detail::deflate_piece(tail, true, tail_deflated);
+    deflated.pieces.assign(1, head_deflated);
+    deflated.crc = detail::crc32_of(head);
+    deflated.size = head.size();
+
+    blocks.resize((rows.size() + ROWS_PER_BLOCK - 1) / ROWS_PER_BLOCK);
+    AppendWriter to_scratch(scratch);
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+        Block& block = blocks[b];
+        if (!block.valid) {
+            scratch.clear();
+            const std::size_t end = std::min(rows.size(), (b + 1) * ROWS_PER_BLOCK);
+            for (std::size_t pos = b * ROWS_PER_BLOCK; pos < end; ++pos) {
+                rows[pos].second.print(to_scratch, "", pugi::format_raw, pugi::encoding_utf8);
+            }
+            block.deflated.clear();
+            detail::deflate_piece(scratch, false, block.deflated);
+            block.crc = detail::crc32_of(scratch);
+            block.size = scratch.size();
+            block.valid = true;
+        }
+        deflated.pieces.push_back(block.deflated);
+        deflated.crc = detail::crc32_join(deflated.crc, block.crc, block.size);
+        deflated.size += block.size;
+    }
+    deflated.pieces.push_back(tail_deflated);
+    deflated.crc = detail::crc32_join(deflated.crc, detail::crc32_of(tail), tail.size());
+    deflated.size += tail.size();
+    return deflated;
 }
 
 Sheet::Sheet(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -472,6 +614,7 @@ std::size_t Sheet::append_row(const std::vector<Cell>& values)
     Impl& s = *impl_;
     const std::size_t row = last_used_row() + 1;
     pugi::xml_node r = s.ensure_row(row);
+    s.touch(s.row_position(row));
     s.part.dirty = true;
     pugi::xml_node ext = child(r, "extLst");
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -482,6 +625,7 @@ std::size_t Sheet::append_row(const std::vector<Cell>& values)
         }
         pugi::xml_node c = ext ? r.insert_child_before(s.name("c").c_str(), ext) : r.append_child(s.name("c").c_str());
         c.append_attribute("r").set_value(cell_ref(i + 1, row).c_str());
+        s.widen(row, i + 1);
         if (text != nullptr) {
             c.append_attribute("t").set_value("inlineStr");
             pugi::xml_node t = c.append_child(s.name("is").c_str()).append_child(s.name("t").c_str());
@@ -631,6 +775,8 @@ void Sheet::delete_rows(std::vector<std::size_t> rows)
     if (rows.empty()) {
         return;
     }
+    s.touch_from(s.row_position(rows.front()));
+    s.extent_known = false;
     // Remove from the bottom up, then give every row below a removed one its
     // new number in one pass.
     for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
@@ -660,6 +806,7 @@ void Sheet::delete_rows(std::vector<std::size_t> rows)
         }
     }
     s.rows = std::move(kept);
+    s.blocks.resize((s.rows.size() + Impl::ROWS_PER_BLOCK - 1) / Impl::ROWS_PER_BLOCK);
     s.part.dirty = true;
     // The calculation chain names formula cells by address; Excel rebuilds it.
     s.book->drop_calc_chain();
@@ -910,12 +1057,10 @@ std::vector<detail::OutPart> Workbook::Impl::parts_to_write()
             trees[lower(t->name)] = t;
         }
     }
+    std::map<std::string, Sheet::Impl*> sheet_parts;
     for (auto& sheet : sheets) {
         if (sheet) {
-            if (sheet->impl_->part.dirty) {
-                sheet->impl_->update_dimension();
-            }
-            trees[lower(sheet->impl_->part.name)] = &sheet->impl_->part;
+            sheet_parts[lower(sheet->impl_->part.name)] = sheet->impl_.get();
         }
     }
     std::vector<detail::OutPart> out;
@@ -926,6 +1071,10 @@ std::vector<detail::OutPart> Workbook::Impl::parts_to_write()
             return;
         }
         done.insert(key);
+        if (auto it = sheet_parts.find(key); it != sheet_parts.end() && (it->second->part.dirty || !source)) {
+            out.push_back({name, std::nullopt, {}, &it->second->deflate_all()});
+            return;
+        }
         if (auto it = trees.find(key); it != trees.end() && (it->second->dirty || !source)) {
             detail::serialise_into(it->second->doc, it->second->bytes);
             out.push_back({name, std::nullopt, it->second->bytes});

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 
 namespace nivora::xlsx {
 namespace {
@@ -241,6 +242,61 @@ TEST(XlsxWorkbook, ColumnWidthSplitsAnExistingRange)
     EXPECT_EQ(s.column_width(4), 9.0);
     EXPECT_EQ(s.column_width(5), 9.0);
     EXPECT_EQ(s.column_width(6), std::nullopt);
+}
+
+TEST(XlsxWorkbook, RepeatedSavesOfALongSheetStayExact)
+{
+    // Saves reuse the deflated rows that did not change. After every kind of
+    // edit the sheet must be exactly what a workbook that went through the
+    // same edits and is saved once writes.
+    using Edit = std::function<void(Sheet&)>;
+    auto add = [](int from, int count) {
+        return [=](Sheet& sheet) {
+            for (int i = from; i < from + count; ++i) {
+                sheet.append_row({std::string("公司") + std::to_string(i), static_cast<double>(i),
+                                  std::string("备注 ") + std::to_string(i * 7)});
+            }
+        };
+    };
+    const std::vector<std::pair<std::string, Edit>> edits = {
+        {"700 rows", add(0, 700)},
+        {"one appended row", add(700, 1)},
+        {"a format in the first block", [](Sheet& s) { s.set_text_format(5, 2); }},
+        {"a header style in the last block", [](Sheet& s) { s.set_bold_centred(690, 1); }},
+        {"a new cell far right", [](Sheet& s) { s.set_text_format(300, 12); }},
+        {"deleted rows in three blocks",
+         [](Sheet& s) {
+             s.delete_rows({3, 300, 650});
+         }},
+        {"two hundred appended rows", add(1000, 200)},
+        {"a frozen pane and a width",
+         [](Sheet& s) {
+             s.freeze_panes(1);
+             s.set_column_width(2, 18);
+         }},
+        {"all but the first row deleted", [](Sheet& s) { s.delete_row_range(2, s.last_used_row()); }},
+        {"rows again", add(2000, 3)},
+    };
+    TempDir dir;
+    Workbook book = Workbook::create("台账");
+    for (std::size_t step = 0; step < edits.size(); ++step) {
+        SCOPED_TRACE(edits[step].first);
+        edits[step].second(book.active_sheet());
+        const auto path = dir / ("held" + std::to_string(step) + ".xlsx");
+        book.save(path);
+
+        Workbook replica = Workbook::create("台账");
+        for (std::size_t k = 0; k <= step; ++k) {
+            edits[k].second(replica.active_sheet());
+        }
+        const auto once = dir / ("once" + std::to_string(step) + ".xlsx");
+        replica.save(once);
+        ASSERT_EQ(test::entry_text(path, "xl/worksheets/sheet1.xml"),
+                  test::entry_text(once, "xl/worksheets/sheet1.xml"));
+        EXPECT_EQ(read_values(path).last_used_row, book.active_sheet().last_used_row());
+    }
+    EXPECT_EQ(book.active_sheet().last_used_row(), 4u);
+    EXPECT_EQ(cell_text(book.active_sheet().cell(4, 1)), "公司2002");
 }
 
 // ---- foreign files ----
