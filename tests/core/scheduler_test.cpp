@@ -400,5 +400,66 @@ TEST_F(EngineTest, AResumedBatchWhoseTableShrankGoesBackToTheFirstUnrecordedRow)
     EXPECT_EQ(wechat.sent_to("13800000001"), 1);
 }
 
+TEST_F(EngineTest, AFailedRowMissingFromTheNotAddedLedgerIsAddedOnceOnResume)
+{
+    // A crash between the two saves: the output ledger has the failed row of
+    // this batch, the not-added ledger does not.
+    write_input({{.name = "张三", .phone = "13800000001"}, {.name = "李四", .phone = "13800000002"}});
+    {
+        data::OutputWriter out(output());
+        core::Row row{.index = 1, .name = "张三", .phone = "13800000001"};
+        row.set_state(Status::FAIL_NOTFOUND, "无法找到该用户");
+        out.add(row);
+    }
+    Checkpoint c = new_batch(2, clock);
+    c.current_index = 2;
+    save(c, data() / "checkpoint.json", clock);
+    data::write_failed_rows(failed(), {});
+
+    for (int run_no = 0; run_no < 2; ++run_no) {
+        auto s = make();
+        run(*s);
+        const auto rows = data::read_failed_rows(failed());
+        ASSERT_EQ(rows.size(), 2u) << "run " << run_no;
+        EXPECT_EQ(rows[0][4], "【未成功】无法找到该用户");
+        write_input({{.name = "张三", .phone = "13800000001"}, {.name = "李四", .phone = "13800000002"}});
+        c.current_index = 3;
+        save(c, data() / "checkpoint.json", clock);
+    }
+}
+
+TEST_F(EngineTest, APauseDuringTheIntervalGoesOnAtOnceAfterContinue)
+{
+    settings.interval_min = 60;
+    settings.interval_max = 60;
+    wechat.directory = {{"13800000001", "found"}, {"13800000002", "found"}};
+    write_input({{.name = "张三", .phone = "13800000001"}, {.name = "李四", .phone = "13800000002"}});
+    auto s = make();
+    wechat.on_sent = [&](const std::string& phone) {
+        if (phone == "13800000001") {
+            clock.after(5, [&] { s->pause(); });
+            clock.after(7, [&] { s->resume(); });
+        }
+    };
+    run(*s);
+    EXPECT_TRUE(logged("间隔期间暂停过，继续后立即处理下一条"));
+    EXPECT_LT(clock.seconds(), 20.0);
+    EXPECT_EQ(wechat.journal.size(), 2u);
+}
+
+TEST_F(EngineTest, GreetingPrefixAndProgressMessageFields)
+{
+    settings.use_title_prefix = true;
+    settings.greeting_text = "我是小王";
+    wechat.directory = {{"13800000001", "found"}, {"13800000002", "found"}};
+    write_input({{.name = "张三", .phone = "13800000001"}, {.name = "经理", .phone = "13800000002"}});
+    auto s = make();
+    run(*s);
+    ASSERT_EQ(wechat.journal.size(), 2u);
+    EXPECT_EQ(wechat.journal[0].greeting, "您好，张老板。我是小王");
+    EXPECT_EQ(wechat.journal[1].greeting, "您好，我是小王");
+    EXPECT_EQ(wechat.notes[0], "今日第 1 条 | 张三 | - | 13800000001");
+}
+
 }  // namespace
 }  // namespace nivora::core::test
