@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/sim/sim_desktop.h"
+#include "platform/sim/wechat/client.h"
+#include "wechat/ocr.h"
+
+#include <optional>
+#include <vector>
+
+// An OCR engine for the simulated client that reads exactly what the client
+// drew: each visible text with its rectangle, in reading order. It lets the
+// locator and the actions be tested fast and without recognition errors; the
+// real engine is tested on the same pixels separately.
+namespace nivora::wechat {
+
+class SimOcr final : public OcrEngine {
+public:
+    SimOcr(platform::sim::SimDesktop& desktop, platform::sim::wechat::WeChatClient& client);
+
+    // Finds the screen rectangle the image was captured from (a window of the
+    // desktop, or the whole virtual screen, with identical pixels) and gives
+    // the client's texts visible there. An image that matches no rectangle
+    // gives no items.
+    std::vector<OcrItem> read(const platform::Image& image) override;
+
+    // The items of a known screen rectangle, relative to its top-left corner.
+    std::vector<OcrItem> read_rect(const platform::Rect& rect);
+
+    // The rectangle the image was captured from, if any.
+    std::optional<platform::Rect> source_of(const platform::Image& image);
+
+private:
+    platform::sim::SimDesktop& desktop_;
+    platform::sim::wechat::WeChatClient& client_;
+};
+
+}  // namespace nivora::wechat

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "platform/sim/sim_desktop.h"
+#include "platform/sim/wechat/client.h"
+#include "utils/clock.h"
+#include "wechat/locator.h"
+#include "wechat/sim_ocr.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The simulated client's screens, walked to as a person would, captured once
+// each, with what the locator must find on them. Shared by the locator tests
+// over the simulator's own text boxes and over the real OCR engine.
+namespace nivora::wechat::simtest {
+
+inline constexpr const char* STRANGER_PHONE = "13800001111";
+inline constexpr const char* FRIEND_PHONE = "13900002222";
+inline constexpr const char* MISSING_PHONE = "13700003333";
+inline constexpr const char* NEW_TAG = "新客户";
+inline constexpr const char* EXISTING_TAG = "同事";
+
+struct Screen {
+    std::string name;
+    platform::Rect rect;  // screen pixels of the capture
+    platform::Image image;
+    std::vector<OcrItem> truth;        // the texts the client drew there, as SimOcr reads them
+    std::vector<std::string> present;  // anchor keys that must be found
+    std::vector<std::string> absent;   // anchor keys that must not be found
+    bool plus = false;                 // the "+" must be found
+    std::string phone;                 // a number that must be read exactly
+    // Field labels and the box each must lead to (window pixels, centre y).
+    std::vector<std::pair<std::string, int>> boxes;
+    // The tag to choose in the drop-down and the centre y of the row to click.
+    std::string tag;
+    int tag_row_cy = 0;
+    // The chips the tag box must read as, when checked.
+    std::optional<std::vector<std::string>> chips;
+    // The conversation row of the File Transfer assistant, centre y; 0: none.
+    int file_helper_cy = 0;
+    int search_cy = 0;  // centre y of the main search box
+};
+
+// A simulated desktop with the client at one display scale.
+class SimWorld {
+public:
+    explicit SimWorld(double scale);
+
+    platform::sim::SimDesktop& desktop() { return desktop_; }
+    platform::sim::wechat::WeChatClient& client() { return *client_; }
+    SimOcr& ocr() { return ocr_; }
+
+    // Walks through every screen; the client ends with the File Transfer
+    // assistant's name searched in the main window.
+    std::vector<Screen> shoot();
+
+private:
+    void settle();
+    void click(std::optional<platform::Point> p);
+    void paste(const std::string& text);
+    Screen shot(platform::WindowId w, std::string name);
+
+    utils::FakeClock clock_;
+    platform::sim::SimDesktop desktop_;
+    std::shared_ptr<platform::sim::wechat::WeChatClient> client_;
+    SimOcr ocr_;
+};
+
+// The basic scenario the walk expects.
+platform::sim::wechat::Scenario walk_scenario(double scale);
+
+// What went wrong on a screen read as items, one line per fault; empty when
+// the locator finds everything the screen promises.
+std::vector<std::string> check_screen(const Locator& locator, const Screen& screen, std::vector<OcrItem> items);
+
+}  // namespace nivora::wechat::simtest
