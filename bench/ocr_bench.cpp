@@ -5,12 +5,16 @@
 // memory. Also checks that the remembering engine answers exactly as the
 // plain pipeline does.
 //
-//   ocr_bench [--threads N] [--rounds N] [--verbose]
+//   ocr_bench [--threads N] [--rounds N] [--verbose] [SCREENSHOT.png ...]
+//
+// With screenshots (for example those of nivora-simshot), those are timed
+// and, with --verbose, printed instead; accuracy needs the rendered windows.
 
 #include "render.h"
 #include "wechat/ppocr.h"
 #include "wechat/vision.h"
 
+#include <png.h>
 #include <sys/resource.h>
 #include <time.h>
 
@@ -18,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,6 +63,22 @@ platform::Image touched(platform::Image image)
     return image;
 }
 
+std::optional<platform::Image> read_png(const std::string& file)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&png, file.c_str()) == 0) {
+        return std::nullopt;
+    }
+    png.format = PNG_FORMAT_RGB;
+    platform::Image image(static_cast<int>(png.width), static_cast<int>(png.height));
+    if (png_image_finish_read(&png, nullptr, image.rgb.data(), 0, nullptr) == 0) {
+        png_image_free(&png);
+        return std::nullopt;
+    }
+    return image;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -65,6 +86,7 @@ int main(int argc, char** argv)
     int threads = 2;
     int rounds = 3;
     bool verbose = false;
+    std::vector<test::SampleWindow> screenshots;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--threads" && i + 1 < argc) {
@@ -73,11 +95,27 @@ int main(int argc, char** argv)
             rounds = std::max(1, std::atoi(argv[++i]));
         } else if (a == "--verbose") {
             verbose = true;
+        } else if (!a.empty() && a[0] != '-') {
+            auto image = read_png(a);
+            if (!image) {
+                std::fprintf(stderr, "cannot read %s\n", a.c_str());
+                return 2;
+            }
+            screenshots.push_back({a, std::move(*image), {}, {}, false});
         } else {
-            std::fprintf(stderr, "usage: ocr_bench [--threads N] [--rounds N] [--verbose]\n");
+            std::fprintf(stderr, "usage: ocr_bench [--threads N] [--rounds N] [--verbose] [SCREENSHOT.png ...]\n");
             return 2;
         }
     }
+    std::vector<std::vector<test::SampleWindow>> sets;
+    if (screenshots.empty()) {
+        for (double scale : {1.0, 1.25, 1.5}) {
+            sets.push_back(test::sample_windows(scale));
+        }
+    } else {
+        sets.push_back(std::move(screenshots));
+    }
+    const bool checked = sets.size() > 1;
 
     std::vector<double> first;
     std::vector<double> first_cpu;
@@ -94,13 +132,11 @@ int main(int argc, char** argv)
     int plus_found = 0;
     int blank_lines = 0;
     int differing = 0;
-    long engine_peak_kb = 0;
     // One engine per display scale, as in a session: its networks are loaded
     // and warmed by a first pass over the windows, then every read is timed
     // with nothing remembered (first), again (repeated), and with one pixel
     // changed (a new capture of a window whose lines are all known).
-    for (double scale : {1.0, 1.25, 1.5}) {
-        const auto sample = test::sample_windows(scale);
+    for (const auto& sample : sets) {
         windows += static_cast<int>(sample.size());
         {
             wechat::PpOcrEngine engine({.threads = threads});
@@ -130,7 +166,7 @@ int main(int argc, char** argv)
                         continue;
                     }
                     if (verbose) {
-                        std::printf("%s at %.2f\n", w.name.c_str(), scale);
+                        std::printf("%s (%dx%d)\n", w.name.c_str(), w.image.width, w.image.height);
                         for (const auto& item : items) {
                             std::printf("  [%s] %.3f (%d,%d) h=%d\n", item.text.c_str(), item.score, item.cx, item.cy,
                                         wechat::item_height(item));
@@ -141,7 +177,8 @@ int main(int argc, char** argv)
                         const bool found = wechat::match_item(items, a).has_value();
                         anchors_found += found ? 1 : 0;
                         if (!found) {
-                            std::printf("anchor missed: %s in %s at %.2f\n", a.c_str(), w.name.c_str(), scale);
+                            std::printf("anchor missed: %s in %s (%dx%d)\n", a.c_str(), w.name.c_str(), w.image.width,
+                                        w.image.height);
                         }
                     }
                     for (const auto& phone : w.phones) {
@@ -155,17 +192,20 @@ int main(int argc, char** argv)
                         ++plus_expected;
                         plus_found += wechat::find_plus(w.image, items).has_value() ? 1 : 0;
                     }
-                    if (w.anchors.empty() && w.phones.empty()) {
+                    if (checked && w.anchors.empty() && w.phones.empty()) {
                         blank_lines += static_cast<int>(items.size());
                     }
                 }
             }
         }
-        rusage usage{};
-        getrusage(RUSAGE_SELF, &usage);
-        engine_peak_kb = std::max(engine_peak_kb, usage.ru_maxrss);
+    }
+    // Measured before the comparison below, which holds two engines at once.
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const long engine_peak_kb = usage.ru_maxrss;
 
-        // The remembering engine must answer exactly as the plain pipeline.
+    // The remembering engine must answer exactly as the plain pipeline.
+    for (const auto& sample : sets) {
         wechat::PpOcrEngine memo({.threads = threads});
         wechat::PpOcrEngine plain({.threads = threads, .memoize = false});
         for (const auto& w : sample) {
@@ -173,7 +213,8 @@ int main(int argc, char** argv)
             memo.read(w.image);
             if (plain.read(w.image) != memo.read(w.image) || plain.read(other) != memo.read(other)) {
                 ++differing;
-                std::printf("differs from the plain pipeline: %s at %.2f\n", w.name.c_str(), scale);
+                std::printf("differs from the plain pipeline: %s (%dx%d)\n", w.name.c_str(), w.image.width,
+                            w.image.height);
             }
         }
     }
@@ -186,8 +227,10 @@ int main(int argc, char** argv)
     std::printf("one pixel new  median %7.1f ms  p95 %7.1f ms\n", percentile(changed, 0.5), percentile(changed, 0.95));
     std::printf("CPU time: first read median %.1f ms p95 %.1f ms; one pixel new median %.1f ms\n",
                 percentile(first_cpu, 0.5), percentile(first_cpu, 0.95), percentile(changed_cpu, 0.5));
-    std::printf("anchors %d/%d, phones exact %d/%d, plus %d/%d, text on blank windows %d\n", anchors_found, anchors,
-                phones_exact, phones, plus_found, plus_expected, blank_lines);
+    if (checked) {
+        std::printf("anchors %d/%d, phones exact %d/%d, plus %d/%d, text on blank windows %d\n", anchors_found, anchors,
+                    phones_exact, phones, plus_found, plus_expected, blank_lines);
+    }
     std::printf("windows differing from the plain pipeline: %d\n", differing);
     std::printf("peak RSS of one engine %.0f MB\n", static_cast<double>(engine_peak_kb) / 1024.0);
     return differing == 0 ? 0 : 1;
