@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <iterator>
 
 namespace nivora::wechat::simtest {
 
@@ -225,8 +226,15 @@ std::vector<std::string> check_screen(const Locator& locator, const Screen& scre
     if (screen.plus && !locator.plus(screen.image, items)) {
         fault("no \"+\"");
     }
-    if (!screen.phone.empty() &&
-        std::none_of(items.begin(), items.end(), [&](const OcrItem& i) { return norm(i.text) == screen.phone; })) {
+    // The search box's magnifier may be read as a letter before the number;
+    // every digit must be right.
+    const auto reads_phone = [&](const OcrItem& i) {
+        const std::string t = norm(i.text);
+        std::string digits;
+        std::copy_if(t.begin(), t.end(), std::back_inserter(digits), [](char c) { return c >= '0' && c <= '9'; });
+        return digits == screen.phone && t.ends_with(screen.phone);
+    };
+    if (!screen.phone.empty() && std::none_of(items.begin(), items.end(), reads_phone)) {
         fault("phone " + screen.phone + " not read exactly");
     }
     for (const auto& [key, want] : screen.boxes) {
