@@ -80,13 +80,28 @@ double ms_since(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// CPU time of this process: on a busy machine it says more than the wall clock.
+double cpu_ms()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// A wall and a CPU stopwatch started together.
+struct Stopwatch {
+    Clock::time_point wall = Clock::now();
+    double cpu = cpu_ms();
+    void print() const { std::printf("%.3f %.3f\n", ms_since(wall), cpu_ms() - cpu); }
+};
+
 // ---- child side: one operation, prints its time in ms ----
 
 int child(const std::string& op, const fs::path& path, std::size_t count)
 {
     if (op == "create") {
         const auto rows = ledger_rows(count);
-        const auto start = Clock::now();
+        const Stopwatch watch;
         nivora::xlsx::Workbook book = nivora::xlsx::Workbook::create("输出历史");
         nivora::xlsx::Sheet& sheet = book.active_sheet();
         sheet.append_row(std::vector<Cell>(HEADERS.begin(), HEADERS.end()));
@@ -99,29 +114,32 @@ int child(const std::string& op, const fs::path& path, std::size_t count)
             append_ledger_row(sheet, row);
         }
         nivora::utils::atomic_write_with(path, [&](const fs::path& tmp) { book.save(tmp); });
-        std::printf("%.3f\n", ms_since(start));
+        watch.print();
     } else if (op == "read") {
-        const auto start = Clock::now();
+        const Stopwatch watch;
         const nivora::xlsx::SheetValues values = nivora::xlsx::read_values(path);
         std::size_t cells = 0;
         for (const auto& row : values.rows) {
             cells += static_cast<std::size_t>(
                 std::count_if(row.begin(), row.end(), [](const Cell& c) { return !nivora::xlsx::is_empty(c); }));
         }
-        std::printf("%.3f\n", ms_since(start));
-        std::fprintf(stderr, "read %zu rows, %zu cells\n", values.last_used_row, cells);
+        watch.print();
+        if (cells == 0) {
+            return 1;
+        }
     } else if (op == "append") {
         nivora::xlsx::Workbook book = nivora::xlsx::Workbook::load(path);
         const auto extra = ledger_rows(APPEND_REPEATS);
-        std::vector<double> times;
+        std::vector<std::pair<double, double>> times;
         for (const auto& row : extra) {
             const auto start = Clock::now();
+            const double cpu = cpu_ms();
             append_ledger_row(book.active_sheet(), row);
             nivora::utils::atomic_write_with(path, [&](const fs::path& tmp) { book.save(tmp); });
-            times.push_back(ms_since(start));
+            times.emplace_back(ms_since(start), cpu_ms() - cpu);
         }
         std::sort(times.begin(), times.end());
-        std::printf("%.3f\n", times[times.size() / 2]);
+        std::printf("%.3f %.3f\n", times[times.size() / 2].first, times[times.size() / 2].second);
     } else {
         return 2;
     }
@@ -138,7 +156,7 @@ if op == 'create':
     rows = json.load(open(sys.argv[3], encoding='utf-8'))
     headers = rows.pop(0)
     widths = [24, 12, 18, 24, 28, 12, 30, 18, 20]
-    start = time.perf_counter()
+    start, cpu = time.perf_counter(), time.process_time()
     wb = openpyxl.Workbook()
     ws = wb.active
     ws.title = '输出历史'
@@ -155,32 +173,33 @@ if op == 'create':
             ws.cell(row=ws.max_row, column=c).number_format = '@'
     wb.save(path + '.tmp')
     os.replace(path + '.tmp', path)
-    print('%.3f' % ((time.perf_counter() - start) * 1000))
+    print('%.3f %.3f' % ((time.perf_counter() - start) * 1000, (time.process_time() - cpu) * 1000))
 elif op == 'read':
-    start = time.perf_counter()
+    start, cpu = time.perf_counter(), time.process_time()
     wb = openpyxl.load_workbook(path, read_only=True, data_only=True)
     rows = list(wb.active.iter_rows(values_only=True))
     wb.close()
-    print('%.3f' % ((time.perf_counter() - start) * 1000))
+    print('%.3f %.3f' % ((time.perf_counter() - start) * 1000, (time.process_time() - cpu) * 1000))
 elif op == 'append':
     wb = openpyxl.load_workbook(path)
     ws = wb.active
     times = []
     for i in range(int(sys.argv[3])):
-        start = time.perf_counter()
+        start, cpu = time.perf_counter(), time.process_time()
         ws.append(['杭州某某网络有限公司', '王五', '13800000001', '', '', '已发送申请', '', '13800000001',
                    '2024-03-15 10:00:00'])
         for c in (3, 4, 8):
             ws.cell(row=ws.max_row, column=c).number_format = '@'
         wb.save(path + '.tmp')
         os.replace(path + '.tmp', path)
-        times.append((time.perf_counter() - start) * 1000)
+        times.append(((time.perf_counter() - start) * 1000, (time.process_time() - cpu) * 1000))
     times.sort()
-    print('%.3f' % times[len(times) // 2])
+    print('%.3f %.3f' % times[len(times) // 2])
 )";
 
 struct Run {
     double op_ms = 0;       // as the child measured the operation itself
+    double op_cpu_ms = 0;   // the operation's CPU time
     double process_ms = 0;  // the whole child process, start-up included
     double peak_mb = 0;
 };
@@ -225,7 +244,7 @@ Run spawn(const std::vector<std::string>& args)
         std::cerr << "child failed: " << args[0] << " " << args[1] << "\n";
         std::exit(1);
     }
-    run.op_ms = std::stod(text);
+    std::sscanf(text.c_str(), "%lf %lf", &run.op_ms, &run.op_cpu_ms);
     return run;
 }
 
@@ -238,6 +257,9 @@ Run best_of(int times, const std::vector<std::string>& args)
         if (i == 0 || r.op_ms < best.op_ms) {
             best.op_ms = r.op_ms;
         }
+        if (i == 0 || r.op_cpu_ms < best.op_cpu_ms) {
+            best.op_cpu_ms = r.op_cpu_ms;
+        }
         if (i == 0 || r.process_ms < best.process_ms) {
             best.process_ms = r.process_ms;
         }
@@ -248,11 +270,13 @@ Run best_of(int times, const std::vector<std::string>& args)
 
 void report(const char* name, const Run& ours, const Run& theirs, double target)
 {
-    const double ratio = theirs.op_ms / ours.op_ms;
-    std::printf("%-34s %9.1f ms %9.1f ms %7.1fx %s (target %.0fx) | whole process %7.1f / %7.1f ms = %5.1fx | "
-                "peak %6.1f / %6.1f MB = %.2f\n",
-                name, ours.op_ms, theirs.op_ms, ratio, ratio >= target ? "ok  " : "MISS", target, ours.process_ms,
-                theirs.process_ms, theirs.process_ms / ours.process_ms, ours.peak_mb, theirs.peak_mb,
+    const double wall = theirs.op_ms / ours.op_ms;
+    const double cpu = theirs.op_cpu_ms / ours.op_cpu_ms;
+    std::printf("%-26s wall %7.1f / %7.1f ms = %5.1fx  cpu %7.1f / %7.1f ms = %5.1fx  %s (target %.0fx)\n", name,
+                ours.op_ms, theirs.op_ms, wall, ours.op_cpu_ms, theirs.op_cpu_ms, cpu,
+                std::min(wall, cpu) >= target ? "ok  " : "MISS", target);
+    std::printf("%-26s whole process %7.1f / %7.1f ms = %5.1fx  peak memory %6.1f / %6.1f MB = %.2f\n", "",
+                ours.process_ms, theirs.process_ms, theirs.process_ms / ours.process_ms, ours.peak_mb, theirs.peak_mb,
                 ours.peak_mb / theirs.peak_mb);
 }
 
@@ -281,22 +305,21 @@ int main(int argc, char** argv)
     const std::string n = std::to_string(rows);
     const std::string py = "/usr/bin/python3";
 
-    std::printf("%zu rows x 9 columns; times are the best of 3 child processes\n", rows);
-    std::printf("%-34s %12s %12s %8s\n", "operation", "ours", "openpyxl", "ratio");
+    std::printf("%zu rows x 9 columns; ours / openpyxl, best of 3 child processes each\n", rows);
     const Run create_ours = best_of(3, {self, "--child", "create", ours, n});
     const Run create_py = best_of(3, {py, script, "create", theirs, data});
-    report("create a 3000-row table", create_ours, create_py, 10);
+    report("create the table", create_ours, create_py, 10);
 
     const Run read_ours = best_of(3, {self, "--child", "read", ours, n});
     const Run read_py = best_of(3, {py, script, "read", ours});
-    report("values-only read (inline strings)", read_ours, read_py, 10);
+    report("read (inline strings)", read_ours, read_py, 10);
     const Run read_ours_sst = best_of(3, {self, "--child", "read", theirs, n});
     const Run read_py_sst = best_of(3, {py, script, "read", theirs});
-    report("values-only read (shared strings)", read_ours_sst, read_py_sst, 10);
+    report("read (shared strings)", read_ours_sst, read_py_sst, 10);
 
     const Run append_ours = best_of(3, {self, "--child", "append", ours, n});
     const Run append_py = best_of(3, {py, script, "append", theirs, std::to_string(APPEND_REPEATS)});
-    report("append + save + rename, held", append_ours, append_py, 20);
+    report("append+save, held", append_ours, append_py, 20);
     std::printf("(append: median of %d saves per process; whole process includes the first load)\n", APPEND_REPEATS);
     std::printf("file sizes: ours %.0f KB, openpyxl %.0f KB\n", static_cast<double>(fs::file_size(ours)) / 1024,
                 static_cast<double>(fs::file_size(theirs)) / 1024);

@@ -1,5 +1,7 @@
 #include "data/xlsx/ooxml.h"
 
+#include "data/xlsx/xml_scan.h"
+
 #include "utils/text.h"
 
 #include <expat.h>
@@ -198,7 +200,7 @@ pugi::xml_document parse_tree(PackageReader& pkg, std::size_t index)
     const std::string bytes = pkg.read(index, pkg.limits().max_tree_part_bytes);
     pugi::xml_document doc;
     const auto flags = pugi::parse_default | pugi::parse_ws_pcdata_single | pugi::parse_doctype;
-    const pugi::xml_parse_result res = doc.load_buffer(bytes.data(), bytes.size(), flags, pugi::encoding_utf8);
+    const pugi::xml_parse_result res = doc.load_buffer(bytes.data(), bytes.size(), flags, pugi::encoding_auto);
     if (!res) {
         pkg.fail(ErrorKind::damaged, pkg.names()[index] + ": " + res.description());
     }
@@ -428,9 +430,11 @@ void XMLCALL on_doctype(void* data, const XML_Char*, const XML_Char*, const XML_
 
 }  // namespace
 
-void parse_stream(PackageReader& pkg, std::size_t index, StreamHandler& handler)
+namespace {
+
+void parse_with_expat(PackageReader& pkg, std::size_t index, StreamHandler& handler)
 {
-    XML_Parser parser = XML_ParserCreate("UTF-8");
+    XML_Parser parser = XML_ParserCreate(nullptr);
     if (parser == nullptr) {
         throw std::bad_alloc();
     }
@@ -461,6 +465,52 @@ void parse_stream(PackageReader& pkg, std::size_t index, StreamHandler& handler)
     });
     if (!handler.stop) {
         check(XML_Parse(parser, nullptr, 0, XML_TRUE));
+    }
+}
+
+}  // namespace
+
+void parse_stream(PackageReader& pkg, std::size_t index, StreamHandler& handler)
+{
+    const std::string& name = pkg.names()[index];
+    XmlScanner scanner(handler);
+    bool decided = false;
+    bool utf8 = true;
+    std::string first;
+    pkg.stream(index, [&](const char* data, std::size_t n) {
+        if (!decided) {
+            // Enough bytes to read the declaration, then choose the parser.
+            first.append(data, n);
+            if (first.size() < 256) {
+                return true;
+            }
+            decided = true;
+            utf8 = looks_utf8(first.data(), first.size());
+            if (!utf8) {
+                return false;
+            }
+            data = first.data();
+            n = first.size();
+        }
+        if (!scanner.feed(data, n, false)) {
+            pkg.fail(ErrorKind::damaged, name + ": " + scanner.error());
+        }
+        return !handler.stop;
+    });
+    if (!decided) {
+        utf8 = looks_utf8(first.data(), first.size());
+        if (utf8 && !scanner.feed(first.data(), first.size(), false)) {
+            pkg.fail(ErrorKind::damaged, name + ": " + scanner.error());
+        }
+    }
+    if (!utf8) {
+        // Another encoding (UTF-16 is allowed): the general parser, from the start.
+        handler.stop = false;
+        parse_with_expat(pkg, index, handler);
+        return;
+    }
+    if (!handler.stop && !scanner.feed(nullptr, 0, true)) {
+        pkg.fail(ErrorKind::damaged, name + ": " + scanner.error());
     }
 }
 

@@ -2,6 +2,7 @@
 #include "data/xlsx/workbook.h"
 
 #include "support/temp_dir.h"
+#include "utils/text.h"
 #include "zip_fixture.h"
 
 #include <gtest/gtest.h>
@@ -392,6 +393,42 @@ TEST(XlsxRead, Date1904AndIsoDateCells)
     EXPECT_EQ(values.at(1, 2), Cell(date(1908, 1, 2)));
     EXPECT_EQ(values.at(1, 3), Cell(date(2024, 5, 6, 7, 8, 9)));
     EXPECT_TRUE(Workbook::load(path).date1904());
+}
+
+TEST(XlsxRead, EveryFormOfXmlAWriterMayUse)
+{
+    TempDir dir;
+    const std::string data =
+        "<!-- made by hand --><?some-pi data?>"
+        "<row r='1' spans = \"1:4\" ><c r=\"A1\" t=\"inlineStr\"><is><t><![CDATA[<b>&amp;]]></t></is></c>"
+        "<c r=\"B1\" t=\"inlineStr\"><is><t>&#x4E2D;&#25991;&lt;&gt;&quot;&apos;&amp;</t></is></c>"
+        "<c r=\"C1\" t=\"inlineStr\"><is><t>line\r\nnext\rlast</t></is></c>"
+        "<c\n r=\"D1\"\t><v>\n 42 \n</v></c></row>";
+    const std::vector<Cell> expected = {std::string("<b>&amp;"), std::string("中文<>\"'&"),
+                                        std::string("line\nnext\nlast"), 42.0};
+    // The same sheet as UTF-8 with a byte-order mark, and as UTF-16.
+    const std::string utf8 = "\xEF\xBB\xBF" + worksheet(data);
+    std::string utf16 = "\xFF\xFE";
+    for (char32_t cp : std::u32string(U"<?xml version=\"1.0\" encoding=\"UTF-16\"?>")) {
+        utf16 += static_cast<char>(cp);
+        utf16 += '\0';
+    }
+    std::string body = worksheet(data);
+    body = body.substr(body.find("?>") + 2);
+    for (char32_t cp : nivora::utils::code_points(body)) {
+        utf16 += static_cast<char>(cp & 0xFF);
+        utf16 += static_cast<char>(cp >> 8);
+    }
+    for (const auto& [name, sheet] : {std::pair<std::string, std::string>{"utf8", utf8}, {"utf16", utf16}}) {
+        SCOPED_TRACE(name);
+        write_zip(dir / (name + ".xlsx"), package({.sheets = {{"S", sheet}}}));
+        const SheetValues values = read_values(dir / (name + ".xlsx"));
+        for (std::size_t c = 0; c < expected.size(); ++c) {
+            EXPECT_EQ(values.at(1, c + 1), expected[c]) << c + 1;
+        }
+        Workbook book = Workbook::load(dir / (name + ".xlsx"));
+        EXPECT_EQ(book.active_sheet().row_values(1), expected);
+    }
 }
 
 TEST(XlsxRead, StopsAfterTheRowsAskedFor)
