@@ -383,6 +383,20 @@ int wmain(int argc, wchar_t** argv)
                                              : before == w      ? "weixin.exe"
                                                                 : "another"),
            t);
+    // As the automation does before every click and key: input goes to the
+    // foreground, so take it back when something else holds it.
+    auto keep_foreground = [&] {
+        const WindowId now = d.foreground();
+        if (now == w) {
+            return;
+        }
+        note("foreground lost",
+             "to " + (now == 0 ? std::string("no window") : image_name(d.process_image(now))) + "; activated again");
+        d.set_foreground(w);
+        d.bring_to_top(w);
+        poll([&] { return d.foreground() == w; }, 2000);
+    };
+
     t = Clock::now();
     const auto order = d.top_windows();
     const auto w_at = std::find(order.begin(), order.end(), w);
@@ -444,6 +458,7 @@ int wmain(int argc, wchar_t** argv)
         }
 
         t = Clock::now();
+        keep_foreground();
         log.mark();
         d.left_click(target);
         const std::string click = "click " + std::to_string(target.x) + " " + std::to_string(target.y);
@@ -462,6 +477,7 @@ int wmain(int argc, wchar_t** argv)
 
     // ---- wheel and keys
     t = Clock::now();
+    keep_foreground();
     log.mark();
     d.wheel(-2);
     d.wheel(1);
@@ -469,6 +485,7 @@ int wmain(int argc, wchar_t** argv)
     report(wheel_ok, "wheel down 2, up 1", "logged -240 and 120", t);
 
     t = Clock::now();
+    keep_foreground();
     log.mark();
     const std::string ascii = "Nivora 1.3 ok!";
     for (unsigned char c : ascii) {
@@ -478,6 +495,7 @@ int wmain(int argc, wchar_t** argv)
     report(typed, "type_char ASCII", "logged \"" + log.typed() + "\"", t);
 
     t = Clock::now();
+    keep_foreground();
     log.mark();
     const std::string wide = "\xe5\xbc\xa0\xf0\x9f\x98\x80";  // 张 and an emoji outside the BMP
     d.type_char(U'\u5f20');
@@ -496,6 +514,7 @@ int wmain(int argc, wchar_t** argv)
                             {Key::ENTER, "Enter", "key 0x0D"}};
     for (const auto& k : keys) {
         t = Clock::now();
+        keep_foreground();
         log.mark();
         d.send_key(k.key);
         report(log.wait_for(k.line), std::string("send_key ") + k.name, std::string("logged \"") + k.line + "\"", t);
@@ -512,6 +531,7 @@ int wmain(int argc, wchar_t** argv)
     // 张三 你好，我是Nivora
     const std::string chinese = "\xe5\xbc\xa0\xe4\xb8\x89 \xe4\xbd\xa0\xe5\xa5\xbd\xef\xbc\x8c\xe6\x88\x91\xe6\x98\xaf"
                                 "Nivora";
+    keep_foreground();
     log.mark();
     const std::string saved = d.clipboard_text().value_or("");
     const bool put = d.set_clipboard_text(chinese);
