@@ -558,7 +558,8 @@ std::vector<Item> WeChatClient::layout_main(int W, int H)
     } else if (!open_chat_.empty()) {
         out.push_back(text(340, 22, open_chat_, 16, TEXT_MAIN));
         out.push_back(fill({LIST_R, HEADER_H, W, HEADER_H + 1}, LINE));
-        const int input_top = static_cast<int>(H * 0.70);
+        // The input area takes the lowest quarter of the window, its text below a toolbar.
+        const int input_top = static_cast<int>(H * 0.75);
         std::vector<const ChatMessage*> mine;
         for (const auto& m : messages_) {
             if (m.chat == open_chat_) {
