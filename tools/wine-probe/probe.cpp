@@ -19,6 +19,7 @@
 #include <cwchar>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -202,6 +203,24 @@ bool running_on_wine()
 {
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     return ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// Under Wine the X server's pointer starts in the middle of a new display,
+// and a window's thread may pass on an X crossing event with an older pointer
+// position after the probe's SetCursorPos, sending a click or wheel turn made
+// then to whatever lies there. Move the cursor and let the desktop and both
+// test windows catch up: each answers a message only after pumping the X
+// events queued before it. Windows moves the cursor at once and needs none of this.
+void settle_pointer(Point p, std::initializer_list<WindowId> windows)
+{
+    for (int i = 0; i < 2; ++i) {
+        SetCursorPos(p.x, p.y);
+        SendMessageTimeoutW(GetDesktopWindow(), WM_NULL, 0, 0, SMTO_NORMAL, 1000, nullptr);
+        for (WindowId w : windows) {
+            SendMessageTimeoutW(reinterpret_cast<HWND>(w), WM_NULL, 0, 0, SMTO_NORMAL, 1000, nullptr);
+        }
+        sleep_ms(30);
+    }
 }
 
 struct Args {
@@ -457,6 +476,7 @@ int wmain(int argc, wchar_t** argv)
                  "the new position showed " + std::to_string(ms_since(t)) + " ms later, not at once");
         }
 
+        settle_pointer(target, {w, impostor});
         t = Clock::now();
         keep_foreground();
         log.mark();
