@@ -4,7 +4,9 @@
 
 #include <png.h>
 
+#include <cstdint>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <vector>
 
@@ -19,6 +21,10 @@ void append_bytes(png_structp png, png_bytep data, png_size_t length)
 }
 
 void no_flush(png_structp) {}
+
+// Larger than any desktop of several monitors.
+constexpr png_uint_32 MAX_PNG_SIDE = 32768;
+constexpr std::uint64_t MAX_PNG_PIXELS = 64ull * 1024 * 1024;
 
 // Encodes in memory, so that nothing with a destructor lives across libpng's longjmp.
 bool encode(const platform::Image& image, std::vector<unsigned char>& out)
@@ -66,6 +72,37 @@ void save_png(const std::filesystem::path& file, const platform::Image& image)
     if (!out) {
         throw std::runtime_error("截图写不进去：" + where);
     }
+}
+
+platform::Image load_png(const std::filesystem::path& file)
+{
+    const std::string where = utils::path_text(file);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("打不开图片：" + where);
+    }
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // libpng's simplified reader reports errors by return value, not longjmp.
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (bytes.empty() || png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()) == 0) {
+        png_image_free(&png);
+        throw std::runtime_error("不是能读的 PNG 图片：" + where);
+    }
+    // A forged header must not make us allocate gigabytes.
+    if (png.width == 0 || png.height == 0 || png.width > MAX_PNG_SIDE || png.height > MAX_PNG_SIDE ||
+        std::uint64_t{png.width} * png.height > MAX_PNG_PIXELS) {
+        png_image_free(&png);
+        throw std::runtime_error("图片尺寸不对：" + where);
+    }
+    png.format = PNG_FORMAT_RGB;
+    platform::Image image(static_cast<int>(png.width), static_cast<int>(png.height));
+    const png_color white{255, 255, 255};
+    if (png_image_finish_read(&png, &white, image.rgb.data(), 0, nullptr) == 0) {
+        png_image_free(&png);
+        throw std::runtime_error("PNG 图片已损坏：" + where);
+    }
+    return image;
 }
 
 std::string time_stamp(utils::Clock& clock) { return utils::format_local(clock.now(), "%H%M%S"); }
