@@ -1386,12 +1386,19 @@ void WeChatClient::render(SimDesktop&, WindowId w, Image& canvas)
             font.draw(canvas, r.left, r.top, it.text, px(it.px), it.color, it.bold, it.clip.empty() ? nullptr : &clip);
             break;
         }
-        case Item::Op::PLUS:
-            ring(canvas, cx, cy, 9 * s, 1.3 * s, it.color);
-            line(canvas, cx - 4.5 * s, cy, cx + 4.5 * s, cy, 1.3 * s, it.color);
-            line(canvas, cx, cy - 4.5 * s, cx, cy + 4.5 * s, 1.3 * s, it.color);
+        case Item::Op::PLUS: {
+            // The button's grey square with the glyph: a ring and a cross whose
+            // anti-aliased strokes stay solid enough to join through their
+            // edges at 100 %, as the client's glyph does.
+            fill_round_rect(canvas, r, px(4), SEARCH_BG);
+            const double stroke = 1.6 * s;
+            ring(canvas, cx, cy, 9 * s, stroke, it.color);
+            line(canvas, cx - 4.5 * s, cy, cx + 4.5 * s, cy, stroke, it.color);
+            line(canvas, cx, cy - 4.5 * s, cx, cy + 4.5 * s, stroke, it.color);
             break;
+        }
         case Item::Op::FAINT_PLUS:
+            fill_round_rect(canvas, r, px(4), SEARCH_BG);
             line(canvas, cx - 4 * s, cy, cx + 4 * s, cy, 0.8 * s, it.color);
             line(canvas, cx, cy - 4 * s, cx, cy + 4 * s, 0.8 * s, it.color);
             break;
