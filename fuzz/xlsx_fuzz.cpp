@@ -1,13 +1,19 @@
 // Fuzzes the workbook reader and editor with files from outside.
 //
-// The first byte picks the shape of the input:
-//   even: the rest is the file itself (zip damage, OLE2, truncation);
-//   odd:  the rest is split at "\x01\x02" into the sheet XML, the shared
-//         strings and the styles, packed into a valid stored zip, so that
-//         the XML parsers see the mutations instead of a broken checksum.
-// Every input must end either in success or in xlsx::XlsxError.
+// The first byte picks the shape of the input (its value modulo 3):
+//   0: the rest is the file itself (zip damage, OLE2, truncation);
+//   1: the rest is split at "\x01\x02" into the sheet XML, the shared
+//      strings and the styles, packed into a valid stored zip, so that the
+//      XML parsers see the mutations instead of a broken checksum;
+//   2: the rest is one XML part, given to our scanner in chunks and to
+//      expat: whatever expat accepts, the scanner must accept and report
+//      the same elements, attributes and text.
+// Every file must end either in success or in xlsx::XlsxError.
 
 #include "data/xlsx/workbook.h"
+#include "data/xlsx/xml_scan.h"
+
+#include <expat.h>
 
 #include <zip.h>
 
@@ -104,6 +110,79 @@ fs::path scratch(const char* name)
     return dir / name;
 }
 
+// Every event as text, text runs joined, so both parsers can be compared.
+struct Recorder : xlsx::detail::StreamHandler {
+    std::string log;
+    std::string text_run;
+    void flush()
+    {
+        if (!text_run.empty()) {
+            log += "T" + text_run + "\n";
+            text_run.clear();
+        }
+    }
+    void start(std::string_view name, const char** attrs) override
+    {
+        flush();
+        log += "S" + std::string(name);
+        for (const char** a = attrs; *a != nullptr; a += 2) {
+            log += " " + std::string(a[0]) + "=" + a[1];
+        }
+        log += "\n";
+    }
+    void end(std::string_view name) override
+    {
+        flush();
+        log += "E" + std::string(name) + "\n";
+    }
+    void text(const char* s, int len) override { text_run.append(s, static_cast<std::size_t>(len)); }
+};
+
+void XMLCALL expat_start(void* r, const XML_Char* name, const XML_Char** attrs)
+{
+    static_cast<Recorder*>(r)->start(xlsx::detail::local_name(name), attrs);
+}
+void XMLCALL expat_end(void* r, const XML_Char* name)
+{
+    static_cast<Recorder*>(r)->end(xlsx::detail::local_name(name));
+}
+void XMLCALL expat_text(void* r, const XML_Char* s, int len) { static_cast<Recorder*>(r)->text(s, len); }
+void XMLCALL expat_doctype(void* r, const XML_Char*, const XML_Char*, const XML_Char*, int)
+{
+    static_cast<Recorder*>(r)->log += "DOCTYPE";
+}
+
+void differential(std::string_view xml, std::uint8_t split)
+{
+    Recorder by_expat;
+    XML_Parser p = XML_ParserCreate("UTF-8");
+    XML_SetUserData(p, &by_expat);
+    XML_SetElementHandler(p, expat_start, expat_end);
+    XML_SetCharacterDataHandler(p, expat_text);
+    XML_SetStartDoctypeDeclHandler(p, expat_doctype);
+    const bool expat_ok = XML_Parse(p, xml.data(), static_cast<int>(xml.size()), XML_TRUE) == XML_STATUS_OK;
+    XML_ParserFree(p);
+    by_expat.flush();
+    if (!expat_ok || by_expat.log.find("DOCTYPE") != std::string::npos ||
+        !xlsx::detail::looks_utf8(xml.data(), xml.size())) {
+        return;  // the scanner may refuse or accept these as it likes, without crashing
+    }
+    Recorder by_scanner;
+    xlsx::detail::XmlScanner scanner(by_scanner);
+    const std::size_t chunk = 1 + split % 97;
+    bool ok = true;
+    for (std::size_t at = 0; ok && at < xml.size(); at += chunk) {
+        ok = scanner.feed(xml.data() + at, std::min(chunk, xml.size() - at), false);
+    }
+    ok = ok && scanner.feed(nullptr, 0, true);
+    by_scanner.flush();
+    if (!ok || by_scanner.log != by_expat.log) {
+        std::fprintf(stderr, "scanner %s: %s\n--- expat:\n%s--- scanner:\n%s", ok ? "differs" : "refused",
+                     scanner.error().c_str(), by_expat.log.c_str(), by_scanner.log.c_str());
+        __builtin_trap();
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -114,9 +193,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const fs::path input = scratch("input.xlsx");
     static const fs::path output = scratch("output.xlsx");
     const std::string_view rest(reinterpret_cast<const char*>(data) + 1, size - 1);
+    if (data[0] % 3 == 2) {
+        differential(rest, static_cast<std::uint8_t>(size));
+        return 0;
+    }
     {
         std::ofstream out(input, std::ios::binary | std::ios::trunc);
-        if ((data[0] & 1) != 0) {
+        if (data[0] % 3 == 1) {
             const std::string packed = pack(rest);
             out.write(packed.data(), static_cast<std::streamsize>(packed.size()));
         } else {
