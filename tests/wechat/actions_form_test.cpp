@@ -257,6 +257,34 @@ TEST_F(Form, PauseAfterFillingComesBeforeTheConfirmClick)
     EXPECT_TRUE(journal().empty());
 }
 
+TEST_F(Form, PauseAtAnyCheckLeavesNoHalfTypedFieldAndNeverFollowsTheConfirmClick)
+{
+    bool completed = false;
+    for (int n = 0; n < 400 && !completed; n += 3) {
+        ActionsOptions o;
+        o.humanize = false;
+        int checks = 0;
+        o.should_pause = [&checks, n] { return ++checks > n; };
+        start(base_scenario(), o);
+        try {
+            const Window apply = applying();
+            ASSERT_TRUE(actions->fill_application_form(apply, GREETING, REMARK, "新客户").ok);
+            ASSERT_TRUE(actions->confirm_send(apply).sent);
+            completed = true;
+        } catch (const PausedByUser&) {
+            EXPECT_TRUE(journal().empty()) << n;
+            if (apply_window()) {
+                const std::string verify = client->box_text(BoxId::VERIFY);
+                const std::string remark = client->box_text(BoxId::REMARK);
+                EXPECT_TRUE(verify == "我是李明" || verify == GREETING || verify.empty()) << n << " " << verify;
+                EXPECT_TRUE(remark == "王五" || remark == REMARK || remark.empty()) << n << " " << remark;
+            }
+        }
+    }
+    EXPECT_TRUE(completed);
+    EXPECT_EQ(journal(), (std::vector<Application>{sent(STRANGER, GREETING, REMARK, {"新客户"})}));
+}
+
 TEST_F(Form, StaleWindowsAreCancelledAndClosed)
 {
     start_direct();
