@@ -1,11 +1,12 @@
 # Where the program's files go when installed, and the packages cpack makes
 # of them. Included after the nivora target is defined.
 #
-# Windows (the product): Nivora.exe with its DLLs and Qt plugins at the top of
-# the folder and assets/ beside it, OCR models in assets/ocr; the program's
-# root folder (config.json, data/, logs/) is its own folder, so the package
-# is a folder the user can put anywhere writable. A ZIP always, and an NSIS
-# installer when makensis is found.
+# Windows (the product): Nivora.exe with its DLLs, Qt plugins and
+# locator_config.json at the top of the folder and assets/ beside it, OCR
+# models in assets/ocr. The program's root folder (config.json, data/,
+# logs/) is its own folder, so the package is a folder the user can put
+# anywhere writable. A ZIP always, and an NSIS installer when makensis is
+# found.
 # Elsewhere: bin/nivora with share/nivora/assets, as a tarball.
 include(${CMAKE_CURRENT_LIST_DIR}/windows/WindowsResources.cmake)
 nivora_app_version(NIVORA_PACKAGE_VERSION)
@@ -64,9 +65,16 @@ endif()
 # Everything the build puts beside the program in assets/: the icon, and the
 # OCR models in assets/ocr.
 install(DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/assets/ DESTINATION ${NIVORA_INSTALL_ASSETS})
-# The locator's anchor words, titles and thresholds ship with the program.
+# The locator's anchor words, titles and thresholds: beside the executable on
+# Windows, as in the build folder; in the assets folder elsewhere, the
+# locator's second place to look.
 if(EXISTS ${CMAKE_SOURCE_DIR}/src/wechat/locator_config.json)
-  install(FILES ${CMAKE_SOURCE_DIR}/src/wechat/locator_config.json DESTINATION ${NIVORA_INSTALL_ASSETS})
+  if(WIN32)
+    set(NIVORA_INSTALL_LOCATOR ${NIVORA_INSTALL_BIN})
+  else()
+    set(NIVORA_INSTALL_LOCATOR ${NIVORA_INSTALL_ASSETS})
+  endif()
+  install(FILES ${CMAKE_SOURCE_DIR}/src/wechat/locator_config.json DESTINATION ${NIVORA_INSTALL_LOCATOR})
 endif()
 
 set(CPACK_PACKAGE_NAME Nivora)
