@@ -558,7 +558,12 @@ struct SharedStringsHandler : StreamHandler {
                 stop = true;
                 return;
             }
-            out.push_back(unescape_text(current));
+            if (current.find("_x") == std::string::npos) {
+                out.push_back(std::move(current));
+                current.clear();
+            } else {
+                out.push_back(unescape_text(current));
+            }
         }
     }
     void text(const char* s, int len) override

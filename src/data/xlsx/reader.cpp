@@ -113,10 +113,25 @@ struct SheetHandler : detail::StreamHandler {
         if (name == "row") {
             stop = !sink.begin_row(detail::stream_attr(attrs, "r"));
         } else if (name == "c") {
-            sink.begin_cell(detail::stream_attr(attrs, "r"));
-            const char* t = detail::stream_attr(attrs, "t");
+            // One pass over the attributes: this runs for every cell.
+            const char* r = nullptr;
+            const char* t = nullptr;
+            const char* s = nullptr;
+            for (const char** a = attrs; *a != nullptr; a += 2) {
+                const std::string_view n = detail::local_name(a[0]);
+                if (n.size() == 1) {
+                    if (n[0] == 'r') {
+                        r = a[1];
+                    } else if (n[0] == 't') {
+                        t = a[1];
+                    } else if (n[0] == 's') {
+                        s = a[1];
+                    }
+                }
+            }
+            sink.begin_cell(r);
             type = t != nullptr ? t : "";
-            style = style_index(detail::stream_attr(attrs, "s"));
+            style = style_index(s);
             v.clear();
             inline_text.clear();
             has_inline = false;
