@@ -93,6 +93,26 @@ TEST_F(Feedback, SearchBoxThatShowsOtherTextIsClearedAndTypedAgain)
     EXPECT_TRUE(posted("文件传输助手").empty());
 }
 
+TEST_F(Feedback, ChatThatDoesNotSwitchGetsNothingPasted)
+{
+    start_direct();
+    const Window main = main_window();
+    // Someone at the machine goes straight back to the chat with 王芳.
+    const Point wang{main.rect.left + 200, main.rect.top + 70};
+    for (int i = 1; i <= 300; ++i) {
+        desktop->schedule(clock.monotonic() + 0.1 * i, [this, wang](SimDesktop& d) {
+            if (client->open_chat() == "文件传输助手") {
+                d.user_press(wang);
+                d.user_release();
+            }
+        });
+    }
+    EXPECT_EQ(actions->notify_file_helper(PROGRESS), (Outcome{false, "没有进入「文件传输助手」会话，已放弃发送"}));
+    EXPECT_TRUE(logged("点了文件传输助手但聊天窗口没切过去，放弃这次发送"));
+    EXPECT_TRUE(client->messages().empty());
+    EXPECT_EQ(client->box_text(BoxId::CHAT_INPUT), "");
+}
+
 TEST_F(Feedback, ChatTitleIsReadInTheTitleZone)
 {
     start_direct();

@@ -298,6 +298,21 @@ TEST_F(Form, StaleWindowsAreCancelledAndClosed)
     EXPECT_TRUE(actions->close_stale_windows().empty());
 }
 
+TEST_F(Form, StaleApplicationWithoutACancelButtonIsClosed)
+{
+    utils::Json config = shipped_locator()->config();
+    config["anchors"]["cancel"] = {"放弃"};  // a cancel button that is not read
+    ActionsOptions o;
+    o.humanize = false;
+    o.locator = std::make_shared<const Locator>(config);
+    start(base_scenario(), o);
+    applying();
+    EXPECT_EQ(actions->close_stale_windows(),
+              (std::vector<std::string>{"申请窗口没找到「取消」，直接关窗", "关闭残留的「添加朋友」窗口"}));
+    EXPECT_FALSE(apply_window());
+    EXPECT_TRUE(journal().empty());
+}
+
 TEST_F(Form, MissingAddButtonOrApplicationWindowIsALookupError)
 {
     start_direct();
