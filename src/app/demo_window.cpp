@@ -1,0 +1,91 @@
+#include "app/demo_window.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+
+namespace nivora::app {
+
+DemoWindow::DemoWindow(platform::sim::SimDesktop& desktop, QWidget* parent) : QWidget(parent), desktop_(desktop)
+{
+    setWindowTitle("模拟微信");
+    setMinimumSize(480, 340);
+    resize(800, 590);
+    auto* timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, [this] { refresh(); });
+    timer->start(200);
+    refresh();
+}
+
+platform::Rect DemoWindow::shown_area()
+{
+    std::optional<platform::Rect> all;
+    for (auto w : desktop_.top_windows()) {
+        if (!desktop_.is_visible(w) || desktop_.is_minimized(w)) {
+            continue;
+        }
+        if (auto r = desktop_.window_rect(w)) {
+            all = all ? platform::unite(*all, *r) : *r;
+        }
+    }
+    platform::Rect area = all.value_or(platform::Rect{0, 0, 1024, 720});
+    return platform::intersect(area, desktop_.virtual_screen());
+}
+
+void DemoWindow::refresh()
+{
+    try {
+        area_ = shown_area();
+        if (area_.empty()) {
+            return;
+        }
+        const platform::Image shot = desktop_.capture(area_);
+        image_ = QImage(shot.rgb.data(), shot.width, shot.height, shot.width * 3, QImage::Format_RGB888).copy();
+    } catch (const std::exception&) {
+        // A frame that cannot be drawn is skipped.
+    }
+    update();
+}
+
+void DemoWindow::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    p.fillRect(rect(), QColor("#3A6EA5"));
+    if (image_.isNull()) {
+        return;
+    }
+    const QSizeF fitted = QSizeF(image_.size()).scaled(size(), Qt::KeepAspectRatio);
+    target_ = QRectF(QPointF((width() - fitted.width()) / 2, (height() - fitted.height()) / 2), fitted);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.drawImage(target_, image_);
+}
+
+std::optional<platform::Point> DemoWindow::to_screen(QPointF p) const
+{
+    if (!target_.contains(p) || image_.isNull()) {
+        return std::nullopt;
+    }
+    const double fx = (p.x() - target_.x()) / target_.width();
+    const double fy = (p.y() - target_.y()) / target_.height();
+    return platform::Point{area_.left + static_cast<int>(fx * area_.width()),
+                           area_.top + static_cast<int>(fy * area_.height())};
+}
+
+void DemoWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        if (auto at = to_screen(event->position())) {
+            desktop_.user_press(*at);
+            refresh();
+        }
+    }
+}
+
+void DemoWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        desktop_.user_release();
+    }
+}
+
+}  // namespace nivora::app

@@ -1,0 +1,171 @@
+// nivora-uishots <folder>: saves PNGs of the main window, each dialog and the
+// demo mid-batch, for looking at the UI without clicking through it. Run it
+// under a display (scripts/screenshots uses Xvfb); QT_SCALE_FACTOR sets the scale.
+#include "app/demo.h"
+#include "app/demo_window.h"
+#include "core/actions_port.h"
+#include "ui/app.h"
+#include "ui/run_dialog.h"
+#include "ui/status_panel.h"
+#include "ui/theme.h"
+#include "utils/paths.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QPixmap>
+#include <QThread>
+
+#include <iostream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace nivora;
+
+// Message boxes would stop the run: answer them without showing.
+class QuietPrompter final : public ui::Prompter {
+public:
+    bool ask_yes_no(QWidget*, const QString&, const QString&) override { return false; }
+    void warn(QWidget*, const QString&, const QString&) override {}
+    void info(QWidget*, const QString&, const QString&) override {}
+    void error(QWidget*, const QString&, const QString&) override {}
+};
+
+void settle(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(10);
+    }
+}
+
+void save(QWidget* w, const fs::path& file)
+{
+    settle(150);
+    const QPixmap shot = w->grab();
+    if (!shot.save(QString::fromStdString(utils::path_text(file)))) {
+        std::cerr << "could not save " << utils::path_text(file) << "\n";
+    } else {
+        std::cout << utils::path_text(file) << "\n";
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::cerr << "usage: nivora-uishots <folder> [tag]\n";
+        return 2;
+    }
+    const fs::path out = argv[1];
+    const std::string tag = argc > 2 ? argv[2] : "1.0";
+    fs::create_directories(out);
+    app::use_demo_root();
+    QApplication qt(argc, argv);
+    ui::theme::apply(qt);
+
+    auto random = std::make_shared<utils::Random>(7);
+    app::DemoWorld world(utils::system_clock(), true);
+    QuietPrompter prompter;
+    ui::AppDeps deps;
+    deps.desktop = &world.desktop;
+    deps.make_port = core::make_actions_port_factory(world.desktop, utils::system_clock(), random);
+    deps.random = random;
+    deps.prompter = &prompter;
+    deps.timers = false;
+    deps.hotkey = false;
+    app::write_sample_input();
+    data::Settings s = data::load();
+    s.interval_min = 5;
+    s.interval_max = 5;
+    ui::NivoraApp window(std::move(deps), s);
+    save(&window, out / ("ui-main-" + tag + ".png"));
+
+    auto* status = window.status_panel();
+    status->set_many({{"state", "运行中"},
+                      {"progress", "第 3 / 6 条"},
+                      {"current", "云帆物流 孙七"},
+                      {"verify", "13700003333（无法找到该用户）→ 13600004444"},
+                      {"result", "已发送申请"},
+                      {"action", "等待间隔 8 秒后处理下一条"},
+                      {"today", "2"},
+                      {"saved", "进度已保存 14:25:30"}});
+    save(&window, out / ("ui-main-running-" + tag + ".png"));
+
+    if (tag != "1.0") {
+        return 0;
+    }
+    window._show_temp_done(3, 2, 1);
+    save(window.temp_done_dialog(), out / "ui-dialog-temp-done.png");
+    window.temp_done_dialog()->close();
+    window._show_plus_help({"need_plus", {{"rect", std::vector<long long>{0, 0, 1, 1}}, {"minutes", 10LL}}});
+    save(window.plus_dialog(), out / "ui-dialog-plus.png");
+    window._close_plus_dialog();
+    window._offer_retry(3);
+    save(window.retry_dialog(), out / "ui-dialog-retry.png");
+    static_cast<ui::RunDialog*>(window.retry_dialog())->press("先不用了");
+    window._show_archive_dialog(3120);
+    save(window.archive_dialog(), out / "ui-dialog-archive.png");
+    static_cast<ui::RunDialog*>(window.archive_dialog())->dismiss();
+    window.show_help();
+    for (QDialog* d : window.findChildren<QDialog*>()) {
+        if (d->isVisible() && d->windowTitle() == "帮助") {
+            save(d, out / "ui-dialog-help.png");
+            d->close();
+        }
+    }
+    data::SheetData sheet;
+    sheet.path = utils::data_dir() / "客户名单.xlsx";
+    sheet.headers = {"单位", "联系人", "号", "地址", ""};
+    sheet.rows = {{"星河科技", "王五", "13800001111", "深圳", ""}};
+    sheet.mapping = {{0, "company"}, {1, "name"}};
+    sheet.needs_mapping = true;
+    window._show_mapping_dialog(sheet);
+    save(window.mapping_dialog(), out / "ui-dialog-mapping.png");
+    window._close_mapping_dialog();
+
+    // The demo mid-batch: the main window beside the simulated client.
+    status->reset();
+    app::DemoWindow demo(world.desktop);
+    demo.move(window.frameGeometry().right() + 12, window.y());
+    demo.show();
+    window._poll_events();
+    window.on_start();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 240000 && window.plus_dialog() == nullptr) {
+        window._poll_events();
+        settle(100);
+    }
+    window._poll_events();
+    save(&window, out / "ui-demo-main.png");
+    demo.refresh();
+    save(&demo, out / "ui-demo-wechat.png");
+    if (window.plus_dialog() != nullptr) {
+        // Click "+" in the simulated client as the user would; the watch sees it.
+        namespace simwx = platform::sim::wechat;
+        if (auto plus = world.client->point_of(world.client->main_window(), simwx::HitKind::PLUS)) {
+            world.desktop.user_press(*plus);
+            settle(200);
+            world.desktop.user_release();
+        }
+    }
+    t.restart();
+    while (t.elapsed() < 120000 && world.client->applications().empty()) {
+        window._poll_events();
+        settle(100);
+    }
+    window._poll_events();
+    settle(500);
+    save(&window, out / "ui-demo-main-later.png");
+    demo.refresh();
+    save(&demo, out / "ui-demo-wechat-later.png");
+    window.scheduler()->stop();
+    window.scheduler()->join(10);
+    return 0;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include <functional>
+
+class QVBoxLayout;
+class QHBoxLayout;
+class QPushButton;
+class QLabel;
+
+// The common form of the main window's dialogs: not modal, fixed size, kept
+// above other windows; a heading, a body text, an optional hint and a bar of
+// equal-width buttons.
+namespace nivora::ui {
+
+class RunDialog : public QDialog {
+public:
+    RunDialog(QWidget* parent, const QString& title, const QString& heading, const QString& body,
+              const QString& hint = {});
+
+    QPushButton* add_button(const QString& text, bool primary, int width, std::function<void()> on_click);
+    // Space between the texts and the buttons, for extra content.
+    QVBoxLayout* content() const { return content_; }
+    QLabel* body_label() const { return body_; }
+    // What the close box (and Esc) does; the dialog is then dismissed.
+    void on_close_box(std::function<void()> fn) { close_box_ = std::move(fn); }
+    // Closes without running the close-box action, and deletes itself later.
+    void dismiss();
+    // Presses the button with this text; false when there is none (tests).
+    bool press(const QString& text);
+    QString heading_text() const;
+    QString hint_text() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    QLabel* heading_ = nullptr;
+    QLabel* body_ = nullptr;
+    QLabel* hint_ = nullptr;
+    QVBoxLayout* content_ = nullptr;
+    QHBoxLayout* buttons_ = nullptr;
+    std::function<void()> close_box_;
+    bool dismissed_ = false;
+};
+
+}  // namespace nivora::ui

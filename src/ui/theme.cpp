@@ -1,0 +1,105 @@
+#include "ui/theme.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPalette>
+#include <QStyle>
+#include <QStyleFactory>
+#include <QVariant>
+#include <QWidget>
+
+namespace nivora::ui::theme {
+
+QString family()
+{
+    static const QString chosen = [] {
+        const QStringList families = QFontDatabase::families();
+        const QStringList wanted = {
+            FAMILY,         "Microsoft YaHei", "Noto Sans CJK SC", "Source Han Sans SC", "WenQuanYi Micro Hei",
+            "Noto Sans SC", "PingFang SC"};
+        for (const QString& name : wanted) {
+            if (families.contains(name, Qt::CaseInsensitive)) {
+                return name;
+            }
+        }
+        // Any family that writes simplified Chinese.
+        const QStringList cjk = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+        for (const QString& name : cjk) {
+            if (!name.contains("Serif", Qt::CaseInsensitive) && !name.contains("Mono", Qt::CaseInsensitive)) {
+                return name;
+            }
+        }
+        return cjk.isEmpty() ? QString(FAMILY) : cjk.first();
+    }();
+    return chosen;
+}
+
+QFont font(FontSpec spec)
+{
+    QFont f(family());
+    f.setPixelSize(spec.px);
+    f.setBold(spec.bold);
+    return f;
+}
+
+void set_role(QWidget* widget, const char* role)
+{
+    widget->setProperty("role", QString::fromLatin1(role));
+    widget->style()->unpolish(widget);
+    widget->style()->polish(widget);
+}
+
+QString style_sheet()
+{
+    const QString s = QStringLiteral(R"(
+QWidget#nivoraRoot, QDialog { background: %1; }
+QLabel { color: %2; background: transparent; }
+QFrame#card { background: %3; border: 1px solid %4; border-radius: 8px; }
+QFrame#card QLabel { border: none; }
+QFrame#titleBar { background: %5; border: none; border-radius: 2px; }
+QPushButton { border: none; border-radius: 6px; padding: 0 8px; }
+QPushButton[role="primary"] { background: %5; color: %11; }
+QPushButton[role="primary"]:hover { background: %6; }
+QPushButton[role="primary"]:disabled { background: #93B4F5; color: %11; }
+QPushButton[role="secondary"] { background: %7; color: %9; }
+QPushButton[role="secondary"]:hover { background: %8; }
+QPushButton[role="secondary"]:disabled { color: %10; }
+QPushButton#roundButton { background: %7; color: %9; border-radius: 18px; padding: 0; }
+QPushButton#roundButton:hover { background: %8; }
+QLineEdit { background: %11; color: %2; border: 1px solid %4; border-radius: 4px; padding: 0 6px; }
+QLineEdit:disabled { background: %7; color: %10; }
+QLineEdit#copyField { background: transparent; border: none; padding: 0; color: %10; }
+QComboBox { background: %7; color: %9; border: 1px solid %7; border-radius: 4px; padding: 0 4px; }
+QComboBox:hover { border-color: %8; }
+QComboBox::drop-down { background: %8; width: 16px; border: none; }
+QComboBox QAbstractItemView { background: %11; color: %2; selection-background-color: %7; selection-color: %2; }
+QScrollArea#body, QScrollArea#body > QWidget > QWidget, QScrollArea#mappingList > QWidget > QWidget { background: transparent; border: none; }
+QScrollArea#mappingList { background: %3; border: 1px solid %4; border-radius: 8px; }
+QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }
+QScrollBar::handle:vertical { background: %12; border-radius: 4px; min-height: 30px; }
+QScrollBar::handle:vertical:hover { background: %13; }
+QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }
+QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }
+)");
+    return s.arg(BG, TEXT, CARD_BG, CARD_BORDER, PRIMARY, PRIMARY_HOVER, SECONDARY_BG, SECONDARY_HOVER, SECONDARY_TEXT)
+        .arg(TEXT_HINT, WHITE, SCROLLBAR, SCROLLBAR_HOVER);
+}
+
+void apply(QApplication& app)
+{
+    // The light appearance whatever the system's setting.
+    app.setStyle(QStyleFactory::create("Fusion"));
+    QPalette p = app.style()->standardPalette();
+    p.setColor(QPalette::Window, QColor(BG));
+    p.setColor(QPalette::WindowText, QColor(TEXT));
+    p.setColor(QPalette::Base, QColor(WHITE));
+    p.setColor(QPalette::Text, QColor(TEXT));
+    p.setColor(QPalette::Button, QColor(SECONDARY_BG));
+    p.setColor(QPalette::ButtonText, QColor(SECONDARY_TEXT));
+    p.setColor(QPalette::PlaceholderText, QColor(TEXT_HINT));
+    app.setPalette(p);
+    app.setFont(font(BODY));
+    app.setStyleSheet(style_sheet());
+}
+
+}  // namespace nivora::ui::theme

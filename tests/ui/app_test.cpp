@@ -1,0 +1,574 @@
+#include "ui/app.h"
+
+#include "core/engine_fixture.h"
+#include "data/importer.h"
+#include "ui/params_panel.h"
+#include "ui/qt_support.h"
+#include "ui/run_dialog.h"
+#include "ui/status_panel.h"
+#include "utils/paths.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+
+namespace nivora::ui {
+namespace {
+
+namespace fs = std::filesystem;
+using core::Event;
+using core::test::FakeWeChat;
+using core::test::PortOf;
+
+// A fake clock shared by the worker, the watch thread and the test: every
+// sleep moves it on at once.
+class LoopClock final : public utils::Clock {
+public:
+    utils::TimePoint now() const override
+    {
+        return start_ + std::chrono::duration_cast<utils::Duration>(std::chrono::duration<double>(monotonic()));
+    }
+    double monotonic() const override
+    {
+        std::lock_guard lock(mutex_);
+        return seconds_;
+    }
+    void sleep(utils::Duration d) override
+    {
+        {
+            std::lock_guard lock(mutex_);
+            seconds_ += std::chrono::duration<double>(d).count();
+        }
+        std::this_thread::yield();
+    }
+
+private:
+    utils::TimePoint start_ = utils::from_local(2025, 3, 14, 9);
+    mutable std::mutex mutex_;
+    double seconds_ = 0;
+};
+
+// Answers message boxes from a script and records them.
+class ScriptedPrompter final : public Prompter {
+public:
+    struct Shown {
+        std::string kind;
+        std::string title;
+        std::string text;
+    };
+    std::vector<Shown> shown;
+    std::deque<bool> answers;
+    std::function<void()> on_ask;
+
+    bool ask_yes_no(QWidget*, const QString& title, const QString& text) override
+    {
+        shown.push_back({"ask", title.toStdString(), text.toStdString()});
+        if (on_ask) {
+            on_ask();
+        }
+        if (answers.empty()) {
+            return true;
+        }
+        const bool a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    void warn(QWidget*, const QString& title, const QString& text) override
+    {
+        shown.push_back({"warn", title.toStdString(), text.toStdString()});
+    }
+    void info(QWidget*, const QString& title, const QString& text) override
+    {
+        shown.push_back({"info", title.toStdString(), text.toStdString()});
+    }
+    void error(QWidget*, const QString& title, const QString& text) override
+    {
+        shown.push_back({"error", title.toStdString(), text.toStdString()});
+    }
+};
+
+class AppTest : public ::testing::Test {
+protected:
+    nivora::test::TempDir dir;
+    nivora::test::ScopedEnv home{"NIVORA_HOME", utils::path_text(dir.path())};
+    LoopClock clock;
+    platform::sim::SimDesktop desktop{clock};
+    FakeWeChat wechat;
+    ScriptedPrompter prompter;
+    std::unique_ptr<NivoraApp> app;
+
+    fs::path data() const { return dir.path() / "data"; }
+    fs::path input() const { return data() / "输入数据.xlsx"; }
+    fs::path failed() const { return data() / "未成功添加.xlsx"; }
+    fs::path config() const { return dir.path() / "config.json"; }
+
+    void SetUp() override
+    {
+        test::qt_app();
+        data::Settings s;
+        s.interval_min = 5;
+        s.interval_max = 5;
+        s.status_feedback = "关闭";
+        AppDeps deps;
+        deps.desktop = &desktop;
+        deps.make_port = [this](const core::PortOptions&) { return std::make_unique<PortOf>(wechat); };
+        deps.clock = &clock;
+        deps.random = std::make_shared<utils::Random>(7);
+        deps.prompter = &prompter;
+        deps.timers = false;
+        deps.hotkey = false;
+        deps.show = false;
+        deps.plus_poll_ms = 1;
+        app = std::make_unique<NivoraApp>(std::move(deps), s);
+    }
+    void TearDown() override
+    {
+        if (app->scheduler() != nullptr) {
+            app->scheduler()->stop();
+            app->scheduler()->join(10);
+        }
+        app.reset();
+    }
+
+    void put(std::string kind, core::EventFields fields = {})
+    {
+        app->events().put({std::move(kind), std::move(fields)});
+    }
+    std::string action() const { return app->status_panel()->text("action").toStdString(); }
+    RunDialog* dialog(QDialog* d) const { return static_cast<RunDialog*>(d); }
+    // Pumps the engine's events until the condition holds.
+    template <typename F> bool pump_until(F condition)
+    {
+        return test::process_until([&] {
+            app->_poll_events();
+            return condition();
+        });
+    }
+    void write_input(const std::vector<data::InputRecord>& rows) { data::write_input_rows(input(), rows); }
+};
+
+TEST_F(AppTest, ButtonStatesFollowTheState)
+{
+    EXPECT_EQ(app->start_button()->text(), "开 始");
+    EXPECT_FALSE(app->pause_button()->isEnabled());
+    app->set_state(UiState::RUNNING);
+    EXPECT_EQ(app->start_button()->text(), "运行中");
+    EXPECT_FALSE(app->start_button()->isEnabled());
+    EXPECT_TRUE(app->pause_button()->isEnabled());
+    app->set_state(UiState::PAUSED);
+    EXPECT_EQ(app->start_button()->text(), "继 续");
+    EXPECT_TRUE(app->start_button()->isEnabled());
+    EXPECT_EQ(app->pause_button()->text(), "暂 停（F9）");
+    EXPECT_FALSE(app->pause_button()->isEnabled());
+    EXPECT_EQ(app->windowTitle(), "Nivora v1.3.0.0");
+    // The tables exist from the start.
+    EXPECT_TRUE(fs::exists(input()));
+    EXPECT_TRUE(fs::exists(failed()));
+}
+
+TEST_F(AppTest, EventPumpHandlesEveryKind)
+{
+    put("status", {{"state", std::string("运行中")}, {"today", 3LL}, {"nonsense", std::string("x")}});
+    put("log", {{"text", std::string("x")}});
+    put("row", {{"index", 1LL}});
+    app->_poll_events();
+    EXPECT_EQ(app->status_panel()->text("state"), "运行中");
+    EXPECT_EQ(app->status_panel()->text("today"), "3");
+    EXPECT_EQ(app->events().size(), 0u);
+
+    app->set_state(UiState::RUNNING);
+    put("paused", {{"reason", std::string("用户暂停")}});
+    app->_poll_events();
+    EXPECT_EQ(app->state(), UiState::PAUSED);
+    put("resumed");
+    app->_poll_events();
+    EXPECT_EQ(app->state(), UiState::RUNNING);
+    put("finished", {{"finished", false}, {"success", 4LL}});
+    app->_poll_events();
+    EXPECT_EQ(app->state(), UiState::PAUSED);
+    EXPECT_EQ(app->status_panel()->text("today"), "4");
+    put("finished");
+    app->_poll_events();
+    EXPECT_EQ(app->state(), UiState::IDLE);
+    EXPECT_EQ(app->status_panel()->text("today"), "0");
+
+    // F9 in idle does nothing; hotkey events act like the buttons.
+    put("hotkey_resume");
+    app->_poll_events();
+    EXPECT_EQ(app->state(), UiState::IDLE);
+
+    put("temp_done", {{"total", 0LL}});
+    app->_poll_events();
+    EXPECT_EQ(app->temp_done_dialog(), nullptr);
+    put("temp_done", {{"total", 3LL}, {"success", 2LL}, {"failed", 1LL}});
+    app->_poll_events();
+    ASSERT_NE(app->temp_done_dialog(), nullptr);
+    EXPECT_EQ(dialog(app->temp_done_dialog())->body_label()->text(),
+              "共 3 条：成功 2 条，未成功 1 条。\n主表没有改动，会继续按原来的进度执行。\n未成功的记录在 "
+              "data\\未成功添加.xlsx。");
+    dialog(app->temp_done_dialog())->press("知道了");
+    EXPECT_EQ(app->temp_done_dialog(), nullptr);
+
+    put("retry_offer", {{"count", 3LL}});
+    app->_poll_events();
+    ASSERT_NE(app->retry_dialog(), nullptr);
+    QDialog* first = app->retry_dialog();
+    EXPECT_EQ(dialog(first)->heading_text(), "这一轮有 3 位联系人没添加上");
+    EXPECT_EQ(action(), "有 3 条临时失败，等待您选择是否重试");
+    put("retry_offer", {{"count", 5LL}});
+    app->_poll_events();
+    EXPECT_EQ(app->retry_dialog(), first);
+    dialog(first)->press("先不用了");
+    EXPECT_EQ(app->retry_dialog(), nullptr);
+
+    put("need_plus", {{"rect", std::vector<long long>{0, 0, 10, 10}}});
+    app->_poll_events();
+    ASSERT_NE(app->plus_dialog(), nullptr);
+    EXPECT_EQ(dialog(app->plus_dialog())->hint_text(), "15 分钟内没检测到，会自动改为 10 分钟后提醒");
+    EXPECT_FALSE(app->plus_dialog()->findChildren<QPushButton*>().empty());
+    bool later_button = false;
+    for (auto* b : app->plus_dialog()->findChildren<QPushButton*>()) {
+        later_button = later_button || b->text() == "稍后提醒（10 分钟）";
+    }
+    EXPECT_TRUE(later_button);
+    EXPECT_EQ(action(), "等待协助：请手动点一下微信左上角的「+」");
+
+    // An error closes the help dialog without a reply and returns to idle.
+    app->set_state(UiState::RUNNING);
+    put("error", {{"message", std::string("坏了")}});
+    app->_poll_events();
+    EXPECT_EQ(app->plus_dialog(), nullptr);
+    EXPECT_FALSE(app->last_plus_reply().has_value());
+    EXPECT_EQ(app->state(), UiState::IDLE);
+    EXPECT_EQ(action(), "出错：坏了");
+}
+
+TEST_F(AppTest, F9GivesOneEventPerPress)
+{
+    app->_hotkey_step(true);
+    EXPECT_EQ(app->events().size(), 0u);  // idle
+    app->_hotkey_step(false);
+    app->set_state(UiState::RUNNING);
+    for (int i = 0; i < 20; ++i) {
+        app->_hotkey_step(true);
+    }
+    auto events = app->events().drain();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, "hotkey_pause");
+    app->_hotkey_step(false);
+    app->set_state(UiState::PAUSED);
+    app->_hotkey_step(true);
+    events = app->events().drain();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, "hotkey_resume");
+    EXPECT_FALSE(app->_hotkey_step(std::nullopt));
+}
+
+TEST_F(AppTest, StartRefusedWhileATableIsOpenElsewhere)
+{
+    desktop.hold_file_open(utils::path_text(input()), true);
+    desktop.hold_file_open(utils::path_text(failed()), true);
+    app->on_start();
+    EXPECT_EQ(app->state(), UiState::IDLE);
+    EXPECT_EQ(app->scheduler(), nullptr);
+    EXPECT_EQ(action(), "请先关闭：输入数据.xlsx、未成功添加.xlsx");
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].title, "数据表正在被打开");
+    EXPECT_EQ(prompter.shown[0].text,
+              "下面这些表正被别的程序（Excel / WPS）打开着：\n\n\u3000· 输入数据.xlsx\n\u3000· 未成功添加.xlsx\n\n"
+              "请先在 Excel / WPS 里关掉它们，再点「开始」。\n关掉之前记得先按 Ctrl+S 保存，别把刚填进去的名单丢了。");
+    EXPECT_FALSE(fs::exists(config()));
+
+    // While paused the word is "继续".
+    app->set_state(UiState::PAUSED);
+    app->on_start();
+    ASSERT_EQ(prompter.shown.size(), 2u);
+    EXPECT_NE(prompter.shown[1].text.find("再点「继续」"), std::string::npos);
+}
+
+TEST_F(AppTest, InvalidParametersBlockANewRun)
+{
+    app->params_panel()->interval_min()->setCurrentText("90");
+    app->params_panel()->interval_max()->setCurrentText("30");
+    app->on_start();
+    EXPECT_EQ(action(), "参数有误：间隔下限不能大于上限");
+    EXPECT_EQ(app->state(), UiState::IDLE);
+    EXPECT_EQ(app->scheduler(), nullptr);
+    EXPECT_FALSE(fs::exists(config()));
+
+    // Closing still goes on and leaves the file unwritten.
+    EXPECT_TRUE(app->on_close());
+    EXPECT_FALSE(fs::exists(config()));
+    EXPECT_EQ(action(), "参数有误：间隔下限不能大于上限");
+}
+
+TEST_F(AppTest, ARunGoesFromStartToIdleAndDiscardsOldEvents)
+{
+    write_input({{"甲公司", "张三", "13800138000", "", ""}});
+    wechat.directory["13800138000"] = "found";
+    put("paused");  // left over from an earlier run
+    app->on_start();
+    EXPECT_EQ(app->state(), UiState::RUNNING);
+    ASSERT_NE(app->scheduler(), nullptr);
+    EXPECT_TRUE(fs::exists(config()));
+    ASSERT_TRUE(pump_until([&] { return app->state() == UiState::IDLE; }));
+    EXPECT_EQ(wechat.sent_to("13800138000"), 1);
+    EXPECT_EQ(app->status_panel()->text("today"), "1");
+}
+
+// Holds the worker inside a search until released.
+struct Gate {
+    std::atomic<bool> entered{false};
+    std::atomic<bool> open{false};
+    void wait()
+    {
+        entered = true;
+        while (!open) {
+            std::this_thread::yield();
+        }
+    }
+};
+
+TEST_F(AppTest, PauseWaitsForTheEngineThenCloseStopsWithoutAsking)
+{
+    write_input({{"甲公司", "张三", "13800138000", "", ""}, {"乙公司", "李四", "13900139000", "", ""}});
+    wechat.directory["13800138000"] = "found";
+    wechat.directory["13900139000"] = "found";
+    Gate gate;
+    wechat.on_search = [&](const std::string&) {
+        if (!gate.open) {
+            gate.wait();
+        }
+    };
+    app->on_start();
+    ASSERT_TRUE(test::process_until([&] { return gate.entered.load(); }));
+    app->on_pause();
+    EXPECT_EQ(app->pause_button()->text(), "正在暂停…");
+    EXPECT_FALSE(app->pause_button()->isEnabled());
+    EXPECT_EQ(action(), "暂停中：等当前这一步完成…");
+    EXPECT_EQ(app->state(), UiState::RUNNING);
+    gate.open = true;
+    ASSERT_TRUE(pump_until([&] { return app->state() == UiState::PAUSED; }));
+    EXPECT_EQ(app->start_button()->text(), "继 续");
+    EXPECT_EQ(app->pause_button()->text(), "暂 停（F9）");
+    ASSERT_TRUE(app->scheduler()->running());
+
+    // Closing during a user pause asks nothing.
+    EXPECT_TRUE(app->on_close());
+    EXPECT_TRUE(prompter.shown.empty());
+    EXPECT_FALSE(app->scheduler()->running());
+    EXPECT_EQ(action(), "正在保存数据…");
+}
+
+TEST_F(AppTest, ResumeTakesTheLiveParameters)
+{
+    write_input({{"甲公司", "张三", "13800138000", "", ""}, {"乙公司", "李四", "13900139000", "", ""}});
+    wechat.directory["13800138000"] = "found";
+    wechat.directory["13900139000"] = "found";
+    Gate gate;
+    wechat.on_search = [&](const std::string&) {
+        if (!gate.open) {
+            gate.wait();
+        }
+    };
+    app->on_start();
+    ASSERT_TRUE(test::process_until([&] { return gate.entered.load(); }));
+    app->on_pause();
+    gate.open = true;
+    ASSERT_TRUE(pump_until([&] { return app->state() == UiState::PAUSED; }));
+    app->params_panel()->tag()->setText("老客户");
+    app->params_panel()->interval_max()->setCurrentText("abc");  // read as the lower bound, 5
+    core::Scheduler* before = app->scheduler();
+    app->on_start();
+    EXPECT_EQ(app->scheduler(), before);
+    EXPECT_EQ(app->scheduler()->settings().tag, "老客户");
+    EXPECT_EQ(app->cfg().tag, "老客户");
+    EXPECT_EQ(app->scheduler()->settings().interval_max, 5);
+    ASSERT_TRUE(pump_until([&] { return app->state() == UiState::IDLE; }));
+    ASSERT_EQ(wechat.journal.size(), 2u);
+    EXPECT_EQ(wechat.journal[1].tag, "老客户");
+}
+
+TEST_F(AppTest, ClosingDuringARunAsksThenStops)
+{
+    write_input({{"甲公司", "张三", "13800138000", "", ""}});
+    wechat.directory["13800138000"] = "found";
+    Gate gate;
+    wechat.on_search = [&](const std::string&) { gate.wait(); };
+    app->on_start();
+    ASSERT_TRUE(test::process_until([&] { return gate.entered.load(); }));
+
+    prompter.answers = {true};  // keep running
+    EXPECT_FALSE(app->on_close());
+    EXPECT_TRUE(app->scheduler()->running());
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].title, "任务进行中");
+
+    prompter.answers = {false};  // pause, save and quit
+    prompter.on_ask = [&] { gate.open = true; };
+    EXPECT_TRUE(app->on_close());
+    EXPECT_FALSE(app->scheduler()->running());
+    EXPECT_EQ(app->scheduler()->paused_reason(), "退出时主动停止");
+    EXPECT_TRUE(fs::exists(config()));
+}
+
+TEST_F(AppTest, PlusHelpRepliesReachTheEngine)
+{
+    struct Case {
+        const char* button;
+        UiState end;
+    };
+    const Case cases[] = {
+        {"我已点开", UiState::IDLE}, {"稍后提醒（10 分钟）", UiState::IDLE}, {"暂停任务", UiState::PAUSED}};
+    for (const auto& c : cases) {
+        data::clear_input_rows(input());
+        write_input({{"甲公司", "张三", "13800138000", "", ""}});
+        wechat.directory["13800138000"] = "found";
+        wechat.plus_failures = 1;
+        wechat.hints.clear();
+        fs::remove(data() / "checkpoint.json");
+        app->set_state(UiState::IDLE);
+        app->on_start();
+        ASSERT_TRUE(pump_until([&] { return app->plus_dialog() != nullptr; })) << c.button;
+        ASSERT_TRUE(dialog(app->plus_dialog())->press(c.button));
+        EXPECT_EQ(app->plus_dialog(), nullptr);
+        ASSERT_TRUE(pump_until([&] { return !app->scheduler()->running(); })) << c.button;
+        app->_poll_events();
+        EXPECT_EQ(app->state(), c.end) << c.button;
+        ASSERT_TRUE(app->last_plus_reply().has_value());
+        EXPECT_FALSE(app->last_plus_reply()->position.has_value());
+        if (c.end == UiState::IDLE) {
+            EXPECT_EQ(wechat.sent_to("13800138000"), 1) << c.button;
+            wechat.journal.clear();
+        }
+        // "稍后" opens the menu again after the wait; "我已点开" goes on from the open menu.
+        if (std::string(c.button) == "稍后提醒（10 分钟）") {
+            EXPECT_EQ(wechat.hints.size(), 2u);
+        }
+    }
+}
+
+TEST_F(AppTest, ClickWatchIgnoresClicksOutsideAndTimesOutAfter900Seconds)
+{
+    // A click outside, then one inside, each held for a moment.
+    desktop.schedule(100, [](platform::sim::SimDesktop& d) { d.user_press({500, 500}); });
+    desktop.schedule(100.3, [](platform::sim::SimDesktop& d) { d.user_release(); });
+    desktop.schedule(200, [](platform::sim::SimDesktop& d) { d.user_press({20, 30}); });
+    desktop.schedule(200.3, [](platform::sim::SimDesktop& d) { d.user_release(); });
+    app->_show_plus_help({"need_plus", {{"rect", std::vector<long long>{0, 0, 100, 100}}, {"minutes", 5LL}}});
+    ASSERT_TRUE(test::process_until([&] { return app->plus_dialog() == nullptr; }));
+    ASSERT_TRUE(app->last_plus_reply().has_value());
+    EXPECT_EQ(app->last_plus_reply()->kind, "clicked");
+    EXPECT_EQ(app->last_plus_reply()->position, (platform::Point{20, 30}));
+
+    // Nothing inside for 900 seconds: "later".
+    const double start = clock.monotonic();
+    app->_show_plus_help({"need_plus", {{"rect", std::vector<long long>{0, 0, 100, 100}}}});
+    ASSERT_TRUE(test::process_until([&] { return app->plus_dialog() == nullptr; }));
+    EXPECT_EQ(app->last_plus_reply()->kind, "later");
+    EXPECT_GE(clock.monotonic() - start, 900.0);
+    EXPECT_LT(clock.monotonic() - start, 910.0);
+}
+
+TEST_F(AppTest, RetryRewritesBothTablesAndStartsARetryRun)
+{
+    // Every form fails: the row ends as a passing failure and is offered.
+    write_input({{"甲公司", "张三", "13800138000", "", "老客户"}});
+    wechat.directory["13800138000"] = "found";
+    wechat.form_failures = 1000;
+    app->on_start();
+    ASSERT_TRUE(pump_until([&] { return app->retry_dialog() != nullptr; }));
+    ASSERT_TRUE(pump_until([&] { return app->state() == UiState::IDLE; }));
+    ASSERT_EQ(data::read_failed_rows(failed()).size(), 1u);
+    // Another failure that is not a retry row stays in the ledger.
+    auto rows = data::read_failed_rows(failed());
+    rows.push_back({"丙公司", "王五", "13700137000", "", "老客户"});
+    data::write_failed_rows(failed(), rows);
+    // Rows in the input table: the user is asked; No changes nothing.
+    write_input({{"丁公司", "赵六", "13600136000", "", ""}});
+    prompter.answers = {false};
+    dialog(app->retry_dialog())->press("再试一次");
+    EXPECT_EQ(action(), "已取消重试，输入表原有数据保持不变");
+    EXPECT_EQ(data::read_input_rows(input()).size(), 1u);
+    EXPECT_EQ(data::read_failed_rows(failed()).size(), 2u);
+
+    // The offer again; this time Yes.
+    app->_offer_retry(1);
+    wechat.form_failures = 0;
+    prompter.answers = {true};
+    core::Scheduler* old = app->scheduler();
+    dialog(app->retry_dialog())->press("再试一次");
+    ASSERT_NE(app->scheduler(), old);
+    EXPECT_TRUE(app->scheduler()->retry_mode());
+    EXPECT_EQ(app->state(), UiState::RUNNING);
+    EXPECT_EQ(action(), "重试 1 条：启动中…");
+    ASSERT_TRUE(pump_until([&] { return app->state() == UiState::IDLE; }));
+    EXPECT_EQ(wechat.sent_to("13800138000"), 1);
+    const auto kept = data::read_failed_rows(failed());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0][1], "王五");
+}
+
+fs::path write_sheet(const fs::path& path, std::vector<std::string_view> headers,
+                     const std::vector<std::vector<std::string>>& rows)
+{
+    auto book = data::new_table("Sheet1", headers, {});
+    for (const auto& r : rows) {
+        data::append_text_row(book.active_sheet(), r, {});
+    }
+    data::save_workbook(book, path);
+    return path;
+}
+
+TEST_F(AppTest, DroppedFileIsOfferedAndImported)
+{
+    write_sheet(data() / "名单.xlsx", {"公司", "姓名", "手机号"},
+                {{"甲公司", "张三", "13800138000"}, {"乙公司", "李四", "13900139000"}});
+    prompter.answers = {true};
+    app->_import_dropped();
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].title, "发现待导入的文件");
+    EXPECT_EQ(action(), "已导入 2 条到输入数据（原文件已移到 data\\已导入）");
+    EXPECT_EQ(data::read_input_rows(input()).size(), 2u);
+    EXPECT_TRUE(fs::exists(data() / "已导入" / "名单.xlsx"));
+
+    // Declined: left in place and not offered again.
+    write_sheet(data() / "二号.xlsx", {"公司", "手机号"}, {{"丙公司", "13700137000"}});
+    prompter.answers = {false};
+    app->_import_dropped();
+    app->_import_dropped();
+    EXPECT_EQ(prompter.shown.size(), 2u);
+    EXPECT_TRUE(fs::exists(data() / "二号.xlsx"));
+}
+
+TEST_F(AppTest, UnrecognisedHeaderAsksForTheColumnsAndRemembersThem)
+{
+    write_sheet(data() / "客户.xlsx", {"单位", "号", "杂项"}, {{"甲公司", "", "x"}, {"乙公司", "", "y"}});
+    // The phone column holds no numbers either, so it cannot be guessed.
+    app->_import_dropped();
+    ASSERT_NE(app->mapping_dialog(), nullptr);
+    auto combos = app->mapping_dialog()->findChildren<QComboBox*>();
+    ASSERT_EQ(combos.size(), 3u);
+    EXPECT_EQ(combos[0]->currentText(), "公司");
+    // Nothing chosen as a phone: warned, still open.
+    dialog(app->mapping_dialog())->press("导入到输入数据");
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown[0].title, "还差一列电话");
+    ASSERT_NE(app->mapping_dialog(), nullptr);
+
+    combos[1]->setCurrentText("其他电话");
+    dialog(app->mapping_dialog())->press("导入到输入数据");
+    EXPECT_EQ(app->mapping_dialog(), nullptr);
+    EXPECT_EQ(app->cfg().import_mapping.at(data::normalize_header("号")), "other_phones");
+    EXPECT_EQ(data::load(config()).import_mapping.at(data::normalize_header("号")), "other_phones");
+    EXPECT_EQ(data::read_input_rows(input()).size(), 2u);
+}
+
+}  // namespace
+}  // namespace nivora::ui
