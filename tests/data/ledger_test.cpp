@@ -106,8 +106,8 @@ TEST(OutputWriter, CheckWritableRefusesAHeldLedgerAndCreatesAMissingOne)
         writer.check_writable(desktop);
         FAIL();
     } catch (const SaveFailed& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "保存失败：" + utils::path_text(path) + " 正被别的程序打开着（Excel / WPS）。请先关掉它，再点「开始」");
+        EXPECT_EQ(std::string(e.what()), "保存失败：" + utils::path_text(path) +
+                                             " 正被别的程序打开着（Excel / WPS）。请先关掉它，再点「开始」");
     }
 }
 
@@ -185,10 +185,9 @@ TEST(Archive, KeepsTheLastFifteenDaysAndMovesOlderOrUndatedRows)
     TempDir dir;
     const auto path = dir / "输出结果.xlsx";
     FakeClock clock(from_local(2025, 3, 20, 9));
-    make_ledger(path, {"2025-03-20 08:00:00", "2025-03-06 23:59:59", "2025-03-05 10:00:00", "", "昨天",
-                       "2025-03-01"});
-    EXPECT_EQ(output_oldest_date(path), std::chrono::year_month_day(std::chrono::year(2025), std::chrono::March,
-                                                                    std::chrono::day(1)));
+    make_ledger(path, {"2025-03-20 08:00:00", "2025-03-06 23:59:59", "2025-03-05 10:00:00", "", "昨天", "2025-03-01"});
+    EXPECT_EQ(output_oldest_date(path),
+              std::chrono::year_month_day(std::chrono::year(2025), std::chrono::March, std::chrono::day(1)));
 
     const auto result = archive_old_rows(path, dir / "历史数据", 15, 3000, clock);
     ASSERT_TRUE(result.history);
