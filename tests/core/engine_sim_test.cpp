@@ -1,0 +1,142 @@
+// Whole batches against the simulated WeChat client through the product's
+// port (locator + actions), with the simulator's own text boxes as OCR. The
+// client's journal is the ground truth: exactly one application per contact.
+#include "core/actions_port.h"
+#include "core/scheduler.h"
+#include "platform/sim/sim_desktop.h"
+#include "platform/sim/wechat/client.h"
+#include "utils/paths.h"
+#include "wechat/ocr.h"
+#include "wechat/sim_ocr.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace nivora::core {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace platform::sim;
+using namespace platform::sim::wechat;
+
+Scenario scenario()
+{
+    Scenario s;
+    s.name = "engine";
+    s.tags = {"客户", "同事", "供应商"};
+    s.chats = {"王芳", "文件传输助手"};
+    s.open_chat = "王芳";
+    s.directory.push_back({"13800001111", PersonKind::STRANGER, "王五", "广东 深圳", "", "", {}});
+    s.directory.push_back({"13800001112", PersonKind::STRANGER, "孙七", "浙江 杭州", "", "", {}});
+    s.directory.push_back({"13900002222", PersonKind::FRIEND, "赵六", "北京", "wxid_b", "赵六-星河", {"客户"}});
+    return s;
+}
+
+class EngineSimTest : public ::testing::Test {
+protected:
+    nivora::test::TempDir dir;
+    nivora::test::ScopedEnv home{"NIVORA_HOME", utils::path_text(dir.path())};
+    utils::FakeClock clock{utils::from_local(2026, 12, 15, 10, 0, 0)};
+    std::unique_ptr<SimDesktop> desktop;
+    std::shared_ptr<WeChatClient> client;
+    EventQueue queue;
+    std::vector<std::string> lines;
+
+    ~EngineSimTest() override { nivora::wechat::set_ocr_engine(nullptr); }
+
+    void launch(Scenario s)
+    {
+        desktop = std::make_unique<SimDesktop>(clock, desktop_config(s));
+        client = WeChatClient::launch(*desktop, std::move(s));
+        nivora::wechat::set_ocr_engine(std::make_unique<nivora::wechat::SimOcr>(*desktop, *client));
+    }
+
+    std::vector<Event> run_batch(const data::Settings& settings)
+    {
+        SchedulerDeps deps{*desktop, make_actions_port_factory(*desktop, clock, std::make_shared<utils::Random>(11)),
+                           clock, std::make_shared<utils::Random>(12)};
+        Scheduler s(
+            settings, queue, [this](const std::string& l) { lines.push_back(l); }, deps);
+        s.run_here();
+        return queue.drain();
+    }
+
+    data::Settings fast_settings()
+    {
+        data::Settings s;
+        s.humanize = false;
+        s.interval_min = 5;
+        s.interval_max = 5;
+        s.greeting_text = "我是小王";
+        return s;
+    }
+};
+
+TEST_F(EngineSimTest, ABatchSendsExactlyOneApplicationPerStrangerWithTheRightFields)
+{
+    launch(scenario());
+    data::write_input_rows(dir.path() / "data" / "输入数据.xlsx",
+                           {{.company = "星河科技有限公司", .name = "王五", .phone = "13800001111"},
+                            {.name = "赵六", .phone = "13900002222"},
+                            {.name = "无名", .phone = "13700003333"},
+                            {.name = "孙七", .phone = "138 0000 1112"}});
+    const auto events = run_batch(fast_settings());
+
+    const auto apps = client->applications();
+    ASSERT_EQ(apps.size(), 2u);
+    EXPECT_EQ(apps[0].phone, "13800001111");
+    EXPECT_EQ(apps[0].greeting, "我是小王");
+    EXPECT_EQ(apps[0].remark, "客户王五13800001111星河科技20261215");
+    EXPECT_EQ(apps[0].tags, std::vector<std::string>{"客户"});
+    EXPECT_EQ(apps[1].phone, "13800001112");
+
+    const auto values = xlsx::read_values(dir.path() / "data" / "输出结果.xlsx");
+    ASSERT_EQ(values.rows.size(), 5u);
+    EXPECT_EQ(data::cell_text(values.at(2, 6)), "已发送申请");
+    EXPECT_EQ(data::cell_text(values.at(3, 6)), "已是好友");
+    EXPECT_EQ(data::cell_text(values.at(4, 6)), "失败-搜索不到");
+    EXPECT_EQ(data::cell_text(values.at(5, 6)), "已发送申请");
+    const Event* finished = find_event(events, "finished");
+    ASSERT_NE(finished, nullptr);
+    EXPECT_EQ(finished->flag("finished"), true);
+    // Progress messages reached the File Transfer chat.
+    int notes = 0;
+    for (const auto& m : client->messages()) {
+        notes += m.chat == "文件传输助手" ? 1 : 0;
+    }
+    EXPECT_EQ(notes, 2);
+}
+
+TEST_F(EngineSimTest, ARiskPromptAfterConfirmEndsPausedAndTheNumberIsNeverAppliedToAgain)
+{
+    Scenario s = scenario();
+    Fault f;
+    f.kind = FaultKind::RISK_AFTER_CONFIRM;
+    f.at = 1;
+    s.faults.push_back(f);
+    launch(s);
+    const auto input = dir.path() / "data" / "输入数据.xlsx";
+    data::write_input_rows(input, {{.name = "王五", .phone = "13800001111"}, {.name = "孙七", .phone = "13800001112"}});
+    auto events = run_batch(fast_settings());
+    ASSERT_EQ(client->applications().size(), 1u);
+    const Event* finished = find_event(events, "finished");
+    ASSERT_NE(finished, nullptr);
+    EXPECT_EQ(finished->flag("finished"), false);
+
+    // The user dismisses the prompt and starts again: the second contact is
+    // sent, the first never again.
+    for (const auto w : desktop->top_windows()) {
+        if (desktop->process_image(w).find("Weixin") != std::string::npos && !desktop->has_caption(w) &&
+            w != client->main_window()) {
+            desktop->post_close(w);
+        }
+    }
+    run_batch(fast_settings());
+    const auto apps = client->applications();
+    ASSERT_EQ(apps.size(), 2u);
+    EXPECT_EQ(apps[1].phone, "13800001112");
+}
+
+}  // namespace
+}  // namespace nivora::core
