@@ -78,6 +78,19 @@ TEST_F(AddFriend, SearchVerdictsOfTheClient)
     }
 }
 
+TEST_F(AddFriend, VerdictBelongsToTheNumberJustSearched)
+{
+    Scenario s = base_scenario();
+    s.delays.search = 2.0;
+    start_direct(s);
+    const Window add = actions->open_add_friend();
+    ASSERT_EQ(actions->search_phone(add, FRIEND).kind, "already");
+    // Typing the next number hides the old card; only the confirmed search shows a result.
+    EXPECT_EQ(actions->search_phone(add, NOBODY).kind, "notfound");
+    EXPECT_EQ(actions->search_phone(add, STRANGER).kind, "found");
+    EXPECT_EQ(client->box_text(BoxId::ADD_SEARCH), STRANGER);
+}
+
 TEST_F(AddFriend, HumanisedSearchTypesTheNumberAndFindsTheStranger)
 {
     start();
