@@ -70,7 +70,7 @@ int main(int argc, char** argv)
     ui::theme::apply(qt);
 
     auto random = std::make_shared<utils::Random>(7);
-    app::DemoWorld world(utils::system_clock(), true);
+    app::DemoWorld world(utils::system_clock());
     QuietPrompter prompter;
     ui::AppDeps deps;
     deps.desktop = &world.desktop;
@@ -136,35 +136,18 @@ int main(int argc, char** argv)
     demo.show();
     window._poll_events();
     window.on_start();
+    // Mid-batch: once the first application has gone out.
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 240000 && window.plus_dialog() == nullptr) {
+    while (t.elapsed() < 300000 && world.client->applications().empty()) {
         window._poll_events();
         settle(100);
     }
+    settle(1500);
     window._poll_events();
     save(&window, out / "ui-demo-main.png");
     demo.refresh();
     save(&demo, out / "ui-demo-wechat.png");
-    if (window.plus_dialog() != nullptr) {
-        // Click "+" in the simulated client as the user would; the watch sees it.
-        namespace simwx = platform::sim::wechat;
-        if (auto plus = world.client->point_of(world.client->main_window(), simwx::HitKind::PLUS)) {
-            world.desktop.user_press(*plus);
-            settle(200);
-            world.desktop.user_release();
-        }
-    }
-    t.restart();
-    while (t.elapsed() < 120000 && world.client->applications().empty()) {
-        window._poll_events();
-        settle(100);
-    }
-    window._poll_events();
-    settle(500);
-    save(&window, out / "ui-demo-main-later.png");
-    demo.refresh();
-    save(&demo, out / "ui-demo-wechat-later.png");
     window.scheduler()->stop();
     window.scheduler()->join(10);
     return 0;

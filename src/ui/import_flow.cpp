@@ -165,11 +165,12 @@ void NivoraApp::_show_mapping_dialog(const data::SheetData& sheet)
                 combo->setCurrentText(q(data::field_label(field)));
             }
         }
-        grid->addWidget(label, i, 0);
-        grid->addWidget(combo, i, 1);
+        grid->addWidget(label, i, 0, Qt::AlignLeft);
+        grid->addWidget(combo, i, 1, Qt::AlignLeft);
         combos.push_back(combo);
     }
     grid->setRowStretch(shown, 1);
+    grid->setColumnStretch(2, 1);
     list->setWidget(inner);
     d->content()->addWidget(list);
 

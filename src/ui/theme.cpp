@@ -57,7 +57,7 @@ QLabel { color: %2; background: transparent; }
 QFrame#card { background: %3; border: 1px solid %4; border-radius: 8px; }
 QFrame#card QLabel { border: none; }
 QFrame#titleBar { background: %5; border: none; border-radius: 2px; }
-QPushButton { border: none; border-radius: 6px; padding: 0 8px; }
+QPushButton { border: none; border-radius: 6px; padding: 0 2px; }
 QPushButton[role="primary"] { background: %5; color: %11; }
 QPushButton[role="primary"]:hover { background: %6; }
 QPushButton[role="primary"]:disabled { background: #93B4F5; color: %11; }
@@ -71,7 +71,6 @@ QLineEdit:disabled { background: %7; color: %10; }
 QLineEdit#copyField { background: transparent; border: none; padding: 0; color: %10; }
 QComboBox { background: %7; color: %9; border: 1px solid %7; border-radius: 4px; padding: 0 4px; }
 QComboBox:hover { border-color: %8; }
-QComboBox::drop-down { background: %8; width: 16px; border: none; }
 QComboBox QAbstractItemView { background: %11; color: %2; selection-background-color: %7; selection-color: %2; }
 QScrollArea#body, QScrollArea#body > QWidget > QWidget, QScrollArea#mappingList > QWidget > QWidget { background: transparent; border: none; }
 QScrollArea#mappingList { background: %3; border: 1px solid %4; border-radius: 8px; }
