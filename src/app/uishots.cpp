@@ -9,6 +9,7 @@
 #include "ui/status_panel.h"
 #include "ui/theme.h"
 #include "utils/paths.h"
+#include "wechat/detector.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -77,6 +78,13 @@ int main(int argc, char** argv)
     deps.make_port = core::make_actions_port_factory(world.desktop, utils::system_clock(), random);
     deps.random = random;
     deps.prompter = &prompter;
+    deps.self_check = [&world] {
+        std::string text;
+        for (const auto& line : wechat::run_self_check(world.desktop, utils::system_clock()).lines()) {
+            text += (text.empty() ? "" : "\n") + line;
+        }
+        return text;
+    };
     deps.timers = false;
     deps.hotkey = false;
     app::write_sample_input();

@@ -1,7 +1,9 @@
 #include "ui/app.h"
 
+#include "core/checkpoint.h"
 #include "core/engine_fixture.h"
 #include "data/importer.h"
+#include "data/ledger.h"
 #include "ui/params_panel.h"
 #include "ui/qt_support.h"
 #include "ui/run_dialog.h"
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -568,6 +571,89 @@ TEST_F(AppTest, UnrecognisedHeaderAsksForTheColumnsAndRemembersThem)
     EXPECT_EQ(app->cfg().import_mapping.at(data::normalize_header("号")), "other_phones");
     EXPECT_EQ(data::load(config()).import_mapping.at(data::normalize_header("号")), "other_phones");
     EXPECT_EQ(data::read_input_rows(input()).size(), 2u);
+}
+
+}  // namespace
+}  // namespace nivora::ui
+
+namespace nivora::ui {
+namespace {
+
+class ArchiveTest : public AppTest {
+protected:
+    // An output ledger of `count` rows processed `days_ago` days before the clock's today.
+    void write_output(int count, int days_ago)
+    {
+        auto book = data::new_table("Sheet1", data::OUTPUT_HEADERS, {});
+        const std::string when =
+            utils::format_local(clock.now() - std::chrono::hours(24 * days_ago), "%Y-%m-%d 10:00:00");
+        for (int i = 0; i < count; ++i) {
+            const std::vector<std::string> row = {"公司",       "某人", "13800138000", "",  "",
+                                                  "已发送申请", "",     "13800138000", when};
+            data::append_text_row(book.active_sheet(), row, {});
+        }
+        data::save_workbook(book, data() / "输出结果.xlsx");
+    }
+};
+
+TEST_F(ArchiveTest, OfferedForOldOrManyRows)
+{
+    const std::tuple<int, int, bool> cases[] = {{100, 15, true}, {100, 14, false}, {3001, 0, true}, {3000, 0, false}};
+    for (const auto& [count, days, offered] : cases) {
+        write_output(count, days);
+        app->_maybe_offer_archive();
+        EXPECT_EQ(app->archive_dialog() != nullptr, offered) << count << " rows, " << days << " days";
+        if (app->archive_dialog() != nullptr) {
+            dialog(app->archive_dialog())->dismiss();
+            app->_close_plus_dialog();
+        }
+        app.reset();
+        SetUp();
+    }
+}
+
+TEST_F(ArchiveTest, NotNowKeepsQuietForSevenDaysAndYesArchivesFromThenOn)
+{
+    write_output(100, 20);
+    app->_maybe_offer_archive();
+    ASSERT_NE(app->archive_dialog(), nullptr);
+    dialog(app->archive_dialog())->press("暂不清理");
+    EXPECT_EQ(app->archive_dialog(), nullptr);
+    EXPECT_EQ(action(), "已暂不清理，7 天内不再提醒");
+    EXPECT_EQ(data::load(config()).archive_prompt_date, utils::format_date_iso(clock.now()));
+
+    app->cfg().archive_prompt_date = utils::format_date_iso(clock.now() - std::chrono::hours(24 * 6));
+    app->_maybe_offer_archive();
+    EXPECT_EQ(app->archive_dialog(), nullptr);
+    app->cfg().archive_prompt_date = utils::format_date_iso(clock.now() - std::chrono::hours(24 * 7));
+    app->_maybe_offer_archive();
+    ASSERT_NE(app->archive_dialog(), nullptr);
+    dialog(app->archive_dialog())->press("备份并清理");
+    EXPECT_TRUE(app->cfg().auto_archive);
+    EXPECT_TRUE(data::load(config()).auto_archive);
+    EXPECT_EQ(data::count_output_rows(data() / "输出结果.xlsx"), 0);
+    EXPECT_NE(action().find("已归档 100 条旧记录到 data\\历史数据\\"), std::string::npos) << action();
+}
+
+TEST_F(ArchiveTest, NothingWhileABatchIsUnfinished)
+{
+    write_output(100, 20);
+    core::Checkpoint c;
+    c.status = "paused";
+    core::save(c, data() / "checkpoint.json", clock);
+    app->_maybe_offer_archive();
+    EXPECT_EQ(app->archive_dialog(), nullptr);
+}
+
+TEST_F(AppTest, SpareHeightGoesToTheStatusPanelWhenTheParametersFit)
+{
+    app->_rebalance(2000);
+    ASSERT_TRUE(app->fits().has_value());
+    EXPECT_TRUE(*app->fits());
+    EXPECT_EQ(app->body()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    app->_rebalance(500);
+    EXPECT_FALSE(*app->fits());
+    EXPECT_EQ(app->body()->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 }
 
 }  // namespace
