@@ -84,8 +84,9 @@ public:
 // What the window needs from outside.
 struct AppDeps {
     platform::Desktop* desktop = nullptr;
-    // The machine's own desktop for opening files and the busy-table probe,
-    // when `desktop` is a simulated one (the demo); `desktop` when none.
+    // The machine's own desktop for opening files, the busy-table probe, F9
+    // and the screen's size, when `desktop` is a simulated one (the demo);
+    // `desktop` when none.
     platform::Desktop* system = nullptr;
     core::PortFactory make_port;
     utils::Clock* clock = &utils::system_clock();
@@ -211,7 +212,7 @@ private:
     void log_info(const std::string& text);
     void log_error(const std::string& text);
     Prompter& prompter();
-    platform::Desktop& system() { return deps_.system != nullptr ? *deps_.system : *deps_.desktop; }
+    platform::Desktop& system() const { return deps_.system != nullptr ? *deps_.system : *deps_.desktop; }
     RunDialog* make_dialog(const QString& title, const QString& heading, const QString& body, const QString& hint = {});
 
     AppDeps deps_;
