@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -23,11 +24,12 @@ inline QApplication& qt_app()
     return *app;
 }
 
-// Processes events until the condition holds or the tries run out; yields
-// between tries instead of sleeping.
-template <typename F> bool process_until(F condition, int tries = 2000000)
+// Processes events until the condition holds, giving up after a minute of
+// wall time; yields between tries instead of sleeping.
+template <typename F> bool process_until(F condition)
 {
-    for (int i = 0; i < tries; ++i) {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < give_up) {
         QCoreApplication::processEvents();
         if (condition()) {
             return true;
