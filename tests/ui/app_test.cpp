@@ -658,3 +658,40 @@ TEST_F(AppTest, SpareHeightGoesToTheStatusPanelWhenTheParametersFit)
 
 }  // namespace
 }  // namespace nivora::ui
+
+namespace nivora::ui {
+namespace {
+
+TEST_F(AppTest, UnreadableFileIsSetAsideAfterFiveTriesAndAnEmptyOneSilently)
+{
+    nivora::test::write_text(data() / "坏.xlsx", "not a workbook");
+    for (int i = 0; i < 4; ++i) {
+        app->_import_dropped();
+    }
+    EXPECT_FALSE(app->import_skipped().contains("坏.xlsx"));
+    EXPECT_EQ(action(), "—");
+    app->_import_dropped();
+    EXPECT_TRUE(app->import_skipped().contains("坏.xlsx"));
+    EXPECT_EQ(action(), "坏.xlsx 读取失败，已暂时忽略");
+
+    write_sheet(data() / "空.xlsx", {"公司", "手机号"}, {});
+    app->_import_dropped();
+    EXPECT_TRUE(app->import_skipped().contains("空.xlsx"));
+    EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(AppTest, DroppedFilesWaitWhileARunIsOn)
+{
+    write_sheet(data() / "名单.xlsx", {"公司", "手机号"}, {{"甲公司", "13800138000"}});
+    app->set_state(UiState::PAUSED);
+    app->_import_dropped();
+    EXPECT_TRUE(prompter.shown.empty());
+    app->set_state(UiState::IDLE);
+    prompter.answers = {true};
+    app->_import_dropped();
+    EXPECT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(data::read_input_rows(input()).size(), 1u);
+}
+
+}  // namespace
+}  // namespace nivora::ui
