@@ -209,4 +209,39 @@ void Scheduler::recover_pending_rows()
     }
 }
 
+void Scheduler::recover_inflight()
+{
+    const auto record = load_inflight(inflight_path_);
+    if (!record) {
+        clear_pending(inflight_path_);
+        return;
+    }
+    const RowKey key = make_row_key(record->company, record->name, record->phone);
+    bool recorded = false;
+    std::error_code ec;
+    if (fs::exists(output_path_, ec)) {
+        const auto values = xlsx::read_values(output_path_);
+        for (std::size_t r = 2; r <= values.rows.size() && !recorded; ++r) {
+            recorded = make_row_key(cell(values, r, 1), cell(values, r, 2), cell(values, r, 3)) == key &&
+                       utils::trim(cell(values, r, 8)) == record->number;
+        }
+    }
+    if (!recorded) {
+        Row row;
+        row.company = record->company;
+        row.name = record->name;
+        row.phone = record->phone;
+        row.other_phones = record->other_phones;
+        row.remark = record->remark;
+        row.set_state(Status::FAIL_OTHER, "程序在发送后意外退出，可能已发送，请人工确认");
+        row.used_phone = record->number;
+        output_->append(row);
+        // A SaveFailed ends the run paused; the record stays for the next try.
+        output_->flush();
+        log("上次程序在发送后意外退出：" + row.display_name() + " " + record->number +
+            " 已记为「失败-其他」，可能已发送，请人工确认");
+    }
+    clear_pending(inflight_path_);
+}
+
 }  // namespace nivora::core

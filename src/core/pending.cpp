@@ -55,4 +55,44 @@ void clear_pending(const fs::path& path)
     fs::remove(utils::tmp_path_for(path), ignored);
 }
 
+std::optional<InFlight> load_inflight(const fs::path& path)
+{
+    std::error_code ec;
+    if (!fs::exists(path, ec)) {
+        return std::nullopt;
+    }
+    std::optional<Json> parsed;
+    try {
+        parsed = utils::parse_json_text(utils::read_file(path));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!parsed || !parsed->is_object()) {
+        return std::nullopt;
+    }
+    const auto text = [&](const char* key) {
+        const auto it = parsed->find(key);
+        return it != parsed->end() && it->is_string() ? it->get<std::string>() : std::string();
+    };
+    InFlight r{text("company"), text("name"),   text("phone"), text("other_phones"),
+               text("remark"),  text("number"), text("time")};
+    if (r.number.empty()) {
+        return std::nullopt;
+    }
+    return r;
+}
+
+void save_inflight(const fs::path& path, const InFlight& r)
+{
+    Json doc = Json::object();
+    doc["company"] = r.company;
+    doc["name"] = r.name;
+    doc["phone"] = r.phone;
+    doc["other_phones"] = r.other_phones;
+    doc["remark"] = r.remark;
+    doc["number"] = r.number;
+    doc["time"] = r.time;
+    utils::atomic_write(path, utils::dump_json(doc));
+}
+
 }  // namespace nivora::core

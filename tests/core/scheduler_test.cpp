@@ -1,5 +1,7 @@
 #include "engine_fixture.h"
 
+#include "core/pending.h"
+
 namespace nivora::core::test {
 namespace {
 
@@ -459,6 +461,49 @@ TEST_F(EngineTest, GreetingPrefixAndProgressMessageFields)
     EXPECT_EQ(wechat.journal[0].greeting, "您好，张老板。我是小王");
     EXPECT_EQ(wechat.journal[1].greeting, "您好，我是小王");
     EXPECT_EQ(wechat.notes[0], "今日第 1 条 | 张三 | - | 13800000001");
+}
+
+TEST_F(EngineTest, AnApplicationUnderWayWhenTheProgramDiedIsRecordedNotSentAgain)
+{
+    wechat.directory = {{"13800000001", "found"}, {"13800000002", "found"}};
+    write_input({{.name = "张三", .phone = "13800000001"},
+                 {.name = "李四", .phone = "13800000002"},
+                 {.name = "张三二", .phone = "13800000001"}});
+    // Killed between the confirm click and the ledger: the record of the
+    // application under way is all that is left.
+    save_inflight(data() / "inflight.json", {"", "张三", "13800000001", "", "", "13800000001", "2025-03-14 08:59:00"});
+    Checkpoint c = new_batch(3, clock);
+    save(c, data() / "checkpoint.json", clock);
+
+    auto s = make();
+    run(*s);
+    EXPECT_EQ(wechat.sent_to("13800000001"), 0) << "the number may already have had its application";
+    EXPECT_EQ(wechat.sent_to("13800000002"), 1);
+    const auto rows = ledger();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0][1], "张三");
+    EXPECT_EQ(rows[0][5], "失败-其他");
+    EXPECT_EQ(rows[0][6], "程序在发送后意外退出，可能已发送，请人工确认");
+    EXPECT_EQ(rows[0][7], "13800000001");
+    EXPECT_EQ(rows[2][5], "跳过-重复");
+    EXPECT_FALSE(fs::exists(data() / "inflight.json"));
+    EXPECT_EQ(data::read_failed_rows(failed()).size(), 1u);
+}
+
+TEST_F(EngineTest, ARecordUnderWayWhoseRowReachedTheLedgerIsDropped)
+{
+    wechat.directory = {{"13800000001", "found"}};
+    write_input({{.name = "张三", .phone = "13800000001"}});
+    auto first = make();
+    run(*first);
+    ASSERT_EQ(ledger().size(), 1u);
+    // A crash right after the ledger save, before the record was removed.
+    save_inflight(data() / "inflight.json", {"", "张三", "13800000001", "", "", "13800000001", "2025-03-14 09:00:00"});
+    write_input({{.name = "王五", .phone = "13800000009"}});
+    auto again = make();
+    run(*again);
+    EXPECT_EQ(ledger().size(), 2u);
+    EXPECT_FALSE(fs::exists(data() / "inflight.json"));
 }
 
 }  // namespace
