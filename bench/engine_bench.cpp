@@ -1,0 +1,112 @@
+// The engine's own cost per row: a whole batch against the simulated client,
+// its waits free on a fake clock, the simulator's OCR reading what the client
+// drew, human-like input off. What remains is the engine, the actions, the
+// simulated desktop and the Excel saves.
+//
+//   engine_bench [rows]    prints rows per second and peak memory
+//
+// Not a test: the figures depend on the machine.
+
+#include "core/actions_port.h"
+#include "core/scheduler.h"
+#include "data/config.h"
+#include "data/excel_io.h"
+#include "platform/sim/sim_desktop.h"
+#include "platform/sim/wechat/client.h"
+#include "utils/clock.h"
+#include "utils/paths.h"
+#include "utils/random.h"
+#include "wechat/ocr.h"
+#include "wechat/sim_ocr.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <string>
+#include <sys/resource.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace nivora;
+namespace simwx = platform::sim::wechat;
+
+double peak_mib()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const int rows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
+    const fs::path home = fs::temp_directory_path() / ("nivora-engine-bench-" + std::to_string(getpid()));
+    fs::create_directories(home);
+    setenv("NIVORA_HOME", home.c_str(), 1);
+
+    // Seven in ten strangers, the rest friends and numbers nobody has.
+    simwx::Scenario scenario;
+    scenario.name = "bench";
+    scenario.tags = {"客户"};
+    std::vector<data::InputRecord> input;
+    for (int i = 0; i < rows; ++i) {
+        const std::string phone = std::to_string(13000000000LL + i * 7919LL);
+        const std::string name = "联系人" + std::to_string(i + 1);
+        input.push_back({"公司" + std::to_string(i % 97), name, phone, "", ""});
+        if (i % 10 < 7) {
+            scenario.directory.push_back({.phone = phone, .kind = simwx::PersonKind::STRANGER, .nickname = name});
+        } else if (i % 10 < 9) {
+            scenario.directory.push_back({.phone = phone,
+                                          .kind = simwx::PersonKind::FRIEND,
+                                          .nickname = name,
+                                          .remark = name,
+                                          .tags = {"客户"}});
+        }
+    }
+    data::write_input_rows(home / "data" / "输入数据.xlsx", input);
+
+    data::Settings settings;
+    settings.humanize = false;
+    settings.interval_min = 5;
+    settings.interval_max = 5;
+
+    utils::FakeClock clock(utils::from_local(2026, 12, 15, 8, 0, 0));
+    platform::sim::SimDesktop desktop(clock, simwx::desktop_config(scenario));
+    auto client = simwx::WeChatClient::launch(desktop, scenario);
+    wechat::set_ocr_engine(std::make_unique<wechat::SimOcr>(desktop, *client));
+    auto random = std::make_shared<utils::Random>(7);
+    core::EventQueue queue;
+    std::size_t events = 0;
+    const double before = peak_mib();
+    const auto start = std::chrono::steady_clock::now();
+    {
+        core::Scheduler scheduler(
+            settings, queue, {},
+            core::SchedulerDeps{.desktop = desktop,
+                                .make_port = core::make_actions_port_factory(desktop, clock, random),
+                                .clock = clock,
+                                .random = random,
+                                .config_path = utils::config_path(),
+                                .checkpoint_path = utils::checkpoint_path()});
+        scheduler.run_here();
+        events = queue.drain().size();
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    wechat::set_ocr_engine(nullptr);
+
+    std::printf("rows: %d, applications sent: %zu, events: %zu\n", rows, client->applications().size(), events);
+    std::printf("wall time: %.2f s, %.1f rows/s (%.1f ms per row); simulated time: %.0f s\n", seconds, rows / seconds,
+                seconds * 1000.0 / rows, clock.monotonic());
+    std::printf("peak memory: %.1f MiB (%.1f MiB before the batch)\n", peak_mib(), before);
+    std::error_code ec;
+    fs::remove_all(home, ec);
+    return 0;
+}

@@ -1,0 +1,236 @@
+// The headless runner as a user's machine meets it: a process that can die at
+// any moment and is simply started again.
+#include "data/config.h"
+#include "data/excel_io.h"
+#include "data/xlsx/workbook.h"
+#include "platform/sim/wechat/journal.h"
+#include "utils/paths.h"
+#include "utils/random.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace nivora;
+using Clock = std::chrono::steady_clock;
+
+// A stranger, a friend, a number nobody has, a repeat, a bad number, and rows
+// that need their other numbers (one of which repeats an earlier number).
+constexpr const char* SCENARIO = R"({
+  "name": "kill-restart",
+  "tags": ["客户"],
+  "delays": {"menu": 0, "add_window": 0.05, "search": 0.05, "apply_window": 0.05, "close_after_confirm": 0.05},
+  "directory": {
+    "13800000001": {"kind": "stranger", "nickname": "甲"},
+    "13800000002": {"kind": "friend", "nickname": "乙", "remark": "乙-老客户", "tags": ["客户"]},
+    "13800000003": {"kind": "not_found"},
+    "13800000004": {"kind": "stranger", "nickname": "丁"},
+    "13800000006": {"kind": "stranger", "nickname": "己"},
+    "13800000007": {"kind": "stranger", "nickname": "庚"},
+    "13800000008": {"kind": "stranger", "nickname": "辛"},
+    "13800000009": {"kind": "stranger", "nickname": "癸"}
+  }
+})";
+
+const std::vector<data::InputRecord>& input_rows()
+{
+    static const std::vector<data::InputRecord> rows = {
+        {"甲公司", "甲", "13800000001", "", ""},
+        {"乙公司", "乙", "13800000002", "", ""},
+        {"丙公司", "丙", "13800000003", "", ""},
+        {"丁公司", "丁", "13800000004", "", "展会"},
+        {"戊公司", "戊", "13800000001", "", "与甲同号"},
+        {"己公司", "己", "13800000005", "13800000006", ""},
+        {"庚公司", "庚", "13800000007", "", ""},
+        {"辛公司", "辛", "13800000008", "13800000004", ""},
+        {"壬公司", "壬", "12345", "", ""},
+        {"癸公司", "癸", "13800000009", "", ""},
+    };
+    return rows;
+}
+
+struct Exit {
+    bool killed = false;
+    int code = -1;
+};
+
+// Runs the program with the given arguments; with a kill time, sends SIGKILL
+// once that much wall time has passed (unless it ended first). A run that
+// outlives `limit` is killed and reported as such.
+Exit run_nivora(const std::vector<std::string>& args, const fs::path& out, std::optional<double> kill_after,
+                double limit = 120)
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (fd >= 0) {
+            dup2(fd, 1);
+            dup2(fd, 2);
+        }
+        std::vector<char*> argv{const_cast<char*>(NIVORA_EXE)};
+        for (const auto& a : args) {
+            argv.push_back(const_cast<char*>(a.c_str()));
+        }
+        argv.push_back(nullptr);
+        execv(NIVORA_EXE, argv.data());
+        _exit(127);
+    }
+    const auto start = Clock::now();
+    const double deadline = kill_after ? std::min(*kill_after, limit) : limit;
+    for (;;) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return {false, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+        }
+        if (std::chrono::duration<double>(Clock::now() - start).count() >= deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return {true, -1};
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// A root folder with the contacts, fast settings and the scenario file.
+struct Home {
+    test::TempDir dir;
+    test::ScopedEnv env{"NIVORA_HOME", utils::path_text(dir.path())};
+    fs::path scenario = dir.path() / "scenario.json";
+
+    Home(const char* scenario_text, const std::vector<data::InputRecord>& rows)
+    {
+        test::write_text(scenario, scenario_text);
+        data::Settings s;
+        s.humanize = false;
+        s.interval_min = 1;
+        s.interval_max = 1;
+        data::save(s);
+        data::write_input_rows(dir.path() / "data" / "输入数据.xlsx", rows);
+    }
+    fs::path output() const { return dir.path() / "data" / "输出结果.xlsx"; }
+    fs::path journal() const { return dir.path() / "logs" / "sim-journal.jsonl"; }
+    fs::path console() const { return dir.path() / "console.txt"; }
+};
+
+// Company and name of every ledger row, counted; `maybe_sent` counts the rows
+// recorded as possibly sent by a run that died after the confirm click.
+std::map<std::string, int> ledger_rows(const fs::path& output, int& maybe_sent)
+{
+    std::map<std::string, int> seen;
+    const auto values = xlsx::read_values(output);
+    for (std::size_t r = 2; r <= values.rows.size(); ++r) {
+        ++seen[data::cell_text(values.at(r, 1)) + "/" + data::cell_text(values.at(r, 2))];
+        maybe_sent += data::cell_text(values.at(r, 7)).find("可能已发送") != std::string::npos ? 1 : 0;
+    }
+    return seen;
+}
+
+std::string tail_of(const fs::path& file)
+{
+    const std::string text = test::read_text(file);
+    return text.size() > 3000 ? text.substr(text.size() - 3000) : text;
+}
+
+TEST(HeadlessRunner, KilledAtRandomMomentsAndRestartedEveryRowEndsOnceAndNoNumberIsAppliedToTwice)
+{
+    constexpr int SEEDS = 30;
+    int total_runs = 0;
+    int total_kills = 0;
+    int maybe_sent = 0;
+    // Kills land anywhere in a run: the window follows how long a whole run
+    // takes on this machine, at most two seconds.
+    double window = 0;
+    {
+        Home home(SCENARIO, input_rows());
+        const auto started = Clock::now();
+        const Exit e = run_nivora({"--demo", "--headless", "--scenario", utils::path_text(home.scenario)},
+                                  home.console(), std::nullopt);
+        window = std::clamp(std::chrono::duration<double>(Clock::now() - started).count(), 0.3, 2.0);
+        ASSERT_EQ(e.code, 0) << tail_of(home.console());
+    }
+    for (int seed = 1; seed <= SEEDS; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        Home home(SCENARIO, input_rows());
+        utils::Random random(static_cast<std::uint64_t>(seed));
+        const int kills = random.randint(1, 3);
+        const std::vector<std::string> args{"--demo", "--headless", "--scenario", utils::path_text(home.scenario)};
+        int runs = 0;
+        int kills_done = 0;
+        bool finished = false;
+        while (runs < kills + 6 && !finished) {
+            ++runs;
+            std::optional<double> kill_at;
+            if (kills_done < kills) {
+                kill_at = random.uniform(0.02, window);
+            }
+            const Exit e = run_nivora(args, home.console(), kill_at);
+            kills_done += e.killed ? 1 : 0;
+            finished = !e.killed && e.code == 0;
+        }
+        total_runs += runs;
+        total_kills += kills_done;
+        ASSERT_TRUE(finished) << tail_of(home.console());
+
+        const auto seen = ledger_rows(home.output(), maybe_sent);
+        for (const auto& row : input_rows()) {
+            EXPECT_EQ(seen.count(row.company + "/" + row.name) ? seen.at(row.company + "/" + row.name) : 0, 1)
+                << row.company << "\n"
+                << tail_of(home.console());
+        }
+        EXPECT_EQ(seen.size(), input_rows().size());
+
+        std::map<std::string, int> applied;
+        for (const auto& a : platform::sim::wechat::load_journal(home.journal())) {
+            ++applied[a.phone];
+        }
+        for (const auto& [phone, times] : applied) {
+            EXPECT_EQ(times, 1) << phone << " after " << kills_done << " kills\n" << tail_of(home.console());
+        }
+        if (HasFailure()) {
+            return;
+        }
+    }
+    std::cout << SEEDS << " seeds, " << total_runs << " runs, " << total_kills << " of them killed, " << maybe_sent
+              << " rows recorded as possibly sent\n";
+}
+
+TEST(HeadlessRunner, AShortBatchOnTheRealClockSendsOnceAndFinishes)
+{
+    Home home(SCENARIO, {{"甲公司", "甲", "13800000001", "", ""}, {"乙公司", "乙", "13800000002", "", ""}});
+    const Exit e = run_nivora({"--demo", "--headless", "--real-clock", "--scenario", utils::path_text(home.scenario)},
+                              home.console(), std::nullopt, 60);
+    ASSERT_FALSE(e.killed) << "still running after a minute\n" << tail_of(home.console());
+    EXPECT_EQ(e.code, 0) << tail_of(home.console());
+
+    const auto values = xlsx::read_values(home.output());
+    ASSERT_EQ(values.rows.size(), 3u);
+    EXPECT_EQ(data::cell_text(values.at(2, 6)), "已发送申请");
+    EXPECT_EQ(data::cell_text(values.at(3, 6)), "已是好友");
+    const auto apps = platform::sim::wechat::load_journal(home.journal());
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].phone, "13800000001");
+    // Every event reached the console as a line.
+    const std::string console = test::read_text(home.console());
+    EXPECT_NE(console.find("row index=1 reason= status=已发送申请"), std::string::npos);
+    EXPECT_NE(console.find("finished finished=true"), std::string::npos);
+}
+
+}  // namespace
