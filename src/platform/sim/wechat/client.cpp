@@ -477,7 +477,9 @@ std::vector<Item> WeChatClient::layout_main(int W, int H)
     } else {
         out.push_back(text(102, 22, main_search_.text, 13, TEXT_MAIN, false, search_clip));
     }
-    const bool faint = fault(FaultKind::PLUS_UNRECOGNISABLE, 1);
+    // Counted by confirmed searches: at 1 the "+" is faint from the start, a
+    // later `at` lets a check of the client pass first.
+    const bool faint = fault(FaultKind::PLUS_UNRECOGNISABLE, searches_ + 1);
     out.push_back(shape(faint ? Item::Op::FAINT_PLUS : Item::Op::PLUS, PLUS_BOX, faint ? FAINT : PLUS_GREY, {},
                         {HitKind::PLUS, 0}));
 
