@@ -2,6 +2,24 @@
 
 namespace nivora::core {
 
+std::string to_text(const EventValue& v)
+{
+    if (const auto* s = std::get_if<std::string>(&v)) {
+        return *s;
+    }
+    if (const auto* n = std::get_if<long long>(&v)) {
+        return std::to_string(*n);
+    }
+    if (const auto* b = std::get_if<bool>(&v)) {
+        return *b ? "true" : "false";
+    }
+    std::string out = "[";
+    for (const long long n : std::get<std::vector<long long>>(v)) {
+        out += (out.size() > 1 ? "," : "") + std::to_string(n);
+    }
+    return out + "]";
+}
+
 const std::string* Event::text(const std::string& key) const
 {
     const auto it = fields.find(key);

@@ -14,6 +14,10 @@ namespace nivora::core {
 using EventValue = std::variant<std::string, long long, bool, std::vector<long long>>;
 using EventFields = std::map<std::string, EventValue>;
 
+// A field as one line of text: texts as they are, numbers in decimal,
+// booleans as true/false, lists as [1,2,3].
+std::string to_text(const EventValue& v);
+
 // One record on the main window's queue: a kind and its fields.
 struct Event {
     std::string kind;
