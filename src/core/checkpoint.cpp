@@ -57,17 +57,8 @@ std::optional<long long> number_field(const Json& obj, const char* key, long lon
 
 std::optional<Checkpoint> load(const fs::path& path)
 {
-    std::string text;
-    try {
-        if (!fs::exists(path)) {
-            return std::nullopt;
-        }
-        text = utils::read_file(path);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    const auto parsed = utils::parse_json_text(text);
-    if (!parsed || !parsed->is_object()) {
+    const auto parsed = utils::read_json_object(path);
+    if (!parsed) {
         return std::nullopt;
     }
     const Json& obj = *parsed;

@@ -11,20 +11,11 @@ using utils::Json;
 std::vector<data::OutputRow> load_pending(const fs::path& path)
 {
     std::vector<data::OutputRow> rows;
-    std::error_code ec;
-    if (!fs::exists(path, ec)) {
+    const auto parsed = utils::read_json_object(path);
+    if (!parsed || !parsed->contains("rows") || !parsed->at("rows").is_array()) {
         return rows;
     }
-    std::optional<Json> parsed;
-    try {
-        parsed = utils::parse_json_text(utils::read_file(path));
-    } catch (const std::exception&) {
-        return rows;
-    }
-    if (!parsed || !parsed->is_object() || !parsed->contains("rows") || !(*parsed)["rows"].is_array()) {
-        return rows;
-    }
-    for (const Json& r : (*parsed)["rows"]) {
+    for (const Json& r : parsed->at("rows")) {
         if (!r.is_array() || r.size() != 9) {
             continue;
         }
@@ -57,17 +48,8 @@ void clear_pending(const fs::path& path)
 
 std::optional<InFlight> load_inflight(const fs::path& path)
 {
-    std::error_code ec;
-    if (!fs::exists(path, ec)) {
-        return std::nullopt;
-    }
-    std::optional<Json> parsed;
-    try {
-        parsed = utils::parse_json_text(utils::read_file(path));
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
-    if (!parsed || !parsed->is_object()) {
+    const auto parsed = utils::read_json_object(path);
+    if (!parsed) {
         return std::nullopt;
     }
     const auto text = [&](const char* key) {

@@ -54,17 +54,6 @@ bool is_header_noise(char32_t cp)
     }
 }
 
-std::string ascii_lower(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
 bool has_phone(std::string_view text) { return !validate::split_phones(text).empty(); }
 
 bool is_blank(std::string_view text) { return utils::trim(text).empty(); }
@@ -163,12 +152,12 @@ std::vector<fs::path> list_drop_files(const fs::path& folder, const std::optiona
         }
         const std::string name = utils::path_text(entry.path().filename());
         // Windows ignores letter case, so 输入数据.XLSX is the input table too.
-        const std::string lower = ascii_lower(name);
+        const std::string lower = utils::ascii_lower(name);
         if (!utils::ends_with(lower, ".xlsx") || utils::starts_with(name, "~$")) {
             continue;
         }
         const bool reserved = std::any_of(RESERVED_NAMES.begin(), RESERVED_NAMES.end(),
-                                          [&](std::string_view r) { return ascii_lower(r) == lower; });
+                                          [&](std::string_view r) { return utils::ascii_lower(r) == lower; });
         if (reserved) {
             continue;
         }

@@ -1,5 +1,6 @@
 #include "utils/json_util.h"
 
+#include "utils/atomic_file.h"
 #include "utils/text.h"
 
 #include <cmath>
@@ -18,6 +19,24 @@ std::optional<Json> parse_json_text(std::string_view text)
     }
     Json parsed = Json::parse(text, nullptr, /*allow_exceptions=*/false);
     if (parsed.is_discarded()) {
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+std::optional<Json> read_json_object(const std::filesystem::path& path)
+{
+    std::optional<Json> parsed;
+    try {
+        std::error_code ec;
+        if (!std::filesystem::exists(path, ec)) {
+            return std::nullopt;
+        }
+        parsed = parse_json_text(read_file(path));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!parsed || !parsed->is_object()) {
         return std::nullopt;
     }
     return parsed;

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,6 +17,9 @@ using Json = nlohmann::ordered_json;
 // Parses a file's text; nothing when it is not valid UTF-8 or not JSON.
 std::optional<Json> parse_json_text(std::string_view text);
 std::string dump_json(const Json& value);
+// A JSON object read from a file; nothing when the file is missing, cannot be
+// read, or is not a JSON object.
+std::optional<Json> read_json_object(const std::filesystem::path& path);
 
 // How loosely typed settings are read: false, null, 0, 0.0, "" , [] and {}
 // are false; every other value, any non-empty text included, is true.

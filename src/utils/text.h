@@ -32,6 +32,10 @@ std::string trim(std::string_view s);
 // ideographic space and the like become their ASCII forms.
 std::string nfkc(std::string_view s);
 
+// A-Z to a-z, other bytes unchanged: file and part names, which Windows and
+// zip readers compare without ASCII case.
+std::string ascii_lower(std::string_view s);
+
 bool starts_with(std::string_view s, std::string_view prefix);
 bool ends_with(std::string_view s, std::string_view suffix);
 

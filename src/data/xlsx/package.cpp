@@ -1,4 +1,5 @@
 #include "data/xlsx/package.h"
+#include "utils/text.h"
 
 #include "utils/paths.h"
 
@@ -29,17 +30,6 @@ std::string message_for(ErrorKind kind, const std::string& p)
     case ErrorKind::not_worksheet: return "工作簿的当前工作表不是普通表格：" + p;
     }
     return "Excel 工作簿无法读取：" + p;
-}
-
-std::string lower(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
 }
 
 const unsigned char OLE2_MAGIC[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
@@ -108,7 +98,7 @@ PackageReader::PackageReader(const fs::path& path, const Limits& limits) : path_
             fail(ErrorKind::unsupported, st.name);
         }
         names_.emplace_back(st.name);
-        by_lower_name_.emplace(lower(st.name), static_cast<std::size_t>(i));
+        by_lower_name_.emplace(utils::ascii_lower(st.name), static_cast<std::size_t>(i));
     }
 }
 
@@ -123,7 +113,7 @@ std::optional<std::size_t> PackageReader::find(std::string_view name) const
     while (!name.empty() && name.front() == '/') {
         name.remove_prefix(1);
     }
-    auto it = by_lower_name_.find(lower(name));
+    auto it = by_lower_name_.find(utils::ascii_lower(name));
     if (it == by_lower_name_.end()) {
         return std::nullopt;
     }

@@ -117,17 +117,6 @@ long to_long(std::string_view s, long fallback)
     return res.ec == std::errc() && res.ptr == s.data() + s.size() ? v : fallback;
 }
 
-std::string lower(std::string_view s)
-{
-    std::string out(s);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
 std::string number_xml(double v)
 {
     char buf[64];
@@ -909,7 +898,7 @@ void Workbook::Impl::ensure_styles()
     styles.dirty = true;
     book.styles_part = styles.name;
     if (pkg && pkg->find(styles.name)) {
-        removed.insert(lower(styles.name));
+        removed.insert(utils::ascii_lower(styles.name));
     }
     new_part_order.push_back(styles.name);
 
@@ -1024,10 +1013,10 @@ long Workbook::Impl::derive_style(long base, StyleKind kind)
 
 void Workbook::Impl::drop_calc_chain()
 {
-    if (calc_chain_part.empty() || removed.count(lower(calc_chain_part)) != 0) {
+    if (calc_chain_part.empty() || removed.count(utils::ascii_lower(calc_chain_part)) != 0) {
         return;
     }
-    removed.insert(lower(calc_chain_part));
+    removed.insert(utils::ascii_lower(calc_chain_part));
     pugi::xml_node rels = workbook_rels.doc.document_element();
     for (pugi::xml_node r = rels.first_child(); r;) {
         pugi::xml_node next = r.next_sibling();
@@ -1040,8 +1029,8 @@ void Workbook::Impl::drop_calc_chain()
     pugi::xml_node types = content_types.doc.document_element();
     for (pugi::xml_node o = types.first_child(); o;) {
         pugi::xml_node next = o.next_sibling();
-        if (has_name(o, "Override") &&
-            lower(detail::resolve_target("", attr(o, "PartName"))) == lower(calc_chain_part)) {
+        if (has_name(o, "Override") && utils::ascii_lower(detail::resolve_target("", attr(o, "PartName"))) ==
+                                           utils::ascii_lower(calc_chain_part)) {
             types.remove_child(o);
             content_types.dirty = true;
         }
@@ -1054,19 +1043,19 @@ std::vector<detail::OutPart> Workbook::Impl::parts_to_write()
     std::map<std::string, TreePart*> trees;
     for (TreePart* t : {&content_types, &workbook_rels, &styles}) {
         if (t->loaded) {
-            trees[lower(t->name)] = t;
+            trees[utils::ascii_lower(t->name)] = t;
         }
     }
     std::map<std::string, Sheet::Impl*> sheet_parts;
     for (auto& sheet : sheets) {
         if (sheet) {
-            sheet_parts[lower(sheet->impl_->part.name)] = sheet->impl_.get();
+            sheet_parts[utils::ascii_lower(sheet->impl_->part.name)] = sheet->impl_.get();
         }
     }
     std::vector<detail::OutPart> out;
     std::set<std::string> done;
     auto emit = [&](const std::string& name, std::optional<std::size_t> source) {
-        const std::string key = lower(name);
+        const std::string key = utils::ascii_lower(name);
         if (done.count(key) != 0) {
             return;
         }
@@ -1088,7 +1077,7 @@ std::vector<detail::OutPart> Workbook::Impl::parts_to_write()
             return;
         }
         for (const auto& [fixed_name, content] : fixed_parts) {
-            if (lower(fixed_name) == key) {
+            if (utils::ascii_lower(fixed_name) == key) {
                 out.push_back({name, std::nullopt, content});
                 return;
             }
