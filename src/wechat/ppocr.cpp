@@ -2,20 +2,25 @@
 
 #include "utils/paths.h"
 #include "utils/text.h"
+#include "wechat/onnx_shape.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/dnn.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
 #include <fstream>
+#include <iterator>
 #include <list>
 #include <map>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -44,6 +49,10 @@ constexpr float SAME_LINE_PIXELS = 10;
 // recently used network goes when more are needed.
 constexpr int DET_ALIGN = 64;
 constexpr std::size_t DET_NETWORKS = 6;
+
+// Recognition workers: one per thread of OpenCV's pool, at most this many
+// (each holds its own networks).
+constexpr int MAX_REC_WORKERS = 4;
 
 constexpr std::size_t IMAGE_MEMO_ENTRIES = 16;
 constexpr std::size_t IMAGE_MEMO_BYTES = 96u << 20;
@@ -239,25 +248,45 @@ cv::Mat cut_line(const cv::Mat& bgr, const Quad& q)
     return crop;
 }
 
+// Sets OpenCV's pool size for a scope and puts the earlier size back.
+class PoolThreads {
+public:
+    explicit PoolThreads(int threads) : before_(cv::getNumThreads()) { cv::setNumThreads(threads); }
+    ~PoolThreads() { cv::setNumThreads(before_); }
+    PoolThreads(const PoolThreads&) = delete;
+    PoolThreads& operator=(const PoolThreads&) = delete;
+
+private:
+    int before_;
+};
+
+std::string read_bytes(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        throw OcrError("找不到文字识别模型：" + utils::path_text(file));
+    }
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 }  // namespace
 
 struct PpOcrEngine::Impl {
     fs::path dir;
     bool memoize = true;
     std::vector<std::string> classes;
+    std::string det_model;                                              // det.onnx as read from disk
     std::list<std::pair<std::pair<int, int>, cv::dnn::Net>> detectors;  // by input size, most recent first
-    std::map<int, cv::dnn::Net> recognizers;                            // by fixed width
+    // Lines are recognised by several workers at once, each alone on a core
+    // with its own networks (a network is not thread-safe): on two cores
+    // that beats one network using both cores by about a third.
+    std::vector<std::map<int, cv::dnn::Net>> recognizers;  // per worker, by fixed width
     Memo<std::vector<OcrItem>> images{IMAGE_MEMO_ENTRIES, IMAGE_MEMO_BYTES};
     Memo<Line> lines{LINE_MEMO_ENTRIES, LINE_MEMO_BYTES};
     Stats stats;
 
-    cv::dnn::Net load(const fs::path& file)
+    static cv::dnn::Net prepare(cv::dnn::Net net)
     {
-        std::error_code ec;
-        if (!fs::is_regular_file(file, ec)) {
-            throw OcrError("找不到文字识别模型：" + utils::path_text(file));
-        }
-        cv::dnn::Net net = cv::dnn::readNetFromONNX(utils::path_text(file));
         net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
         net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
         return net;
@@ -270,7 +299,10 @@ struct PpOcrEngine::Impl {
         if (it != detectors.end()) {
             detectors.splice(detectors.begin(), detectors, it);
         } else {
-            detectors.emplace_front(key, load(dir / "det.onnx"));
+            // Imported with this input size fixed, so the importer can pick
+            // its shape-specific layers.
+            const std::string model = with_input_shape(det_model, {1, 3, canvas.height, canvas.width});
+            detectors.emplace_front(key, prepare(cv::dnn::readNetFromONNX(model.data(), model.size())));
             if (detectors.size() > DET_NETWORKS) {
                 detectors.pop_back();
             }
@@ -278,11 +310,17 @@ struct PpOcrEngine::Impl {
         return detectors.front().second;
     }
 
-    cv::dnn::Net& recognizer(int width)
+    cv::dnn::Net& recognizer(std::size_t worker, int width)
     {
-        auto it = recognizers.find(width);
-        if (it == recognizers.end()) {
-            it = recognizers.emplace(width, load(dir / ("rec_" + std::to_string(width) + ".onnx"))).first;
+        auto& nets = recognizers[worker];
+        auto it = nets.find(width);
+        if (it == nets.end()) {
+            const fs::path file = dir / ("rec_" + std::to_string(width) + ".onnx");
+            std::error_code ec;
+            if (!fs::is_regular_file(file, ec)) {
+                throw OcrError("找不到文字识别模型：" + utils::path_text(file));
+            }
+            it = nets.emplace(width, prepare(cv::dnn::readNetFromONNX(utils::path_text(file)))).first;
         }
         return it->second;
     }
@@ -313,21 +351,78 @@ struct PpOcrEngine::Impl {
         return boxes;
     }
 
-    Line recognise(const cv::Mat& crop)
+    // The fixed recognizer width a crop is padded to.
+    static int rec_width(const cv::Mat& crop)
     {
-        const int widest = REC_WIDTHS.back();
-        const int w =
-            std::clamp(static_cast<int>(std::ceil(REC_HEIGHT * static_cast<double>(crop.cols) / crop.rows)), 1, widest);
-        const int width = *std::find_if(REC_WIDTHS.begin(), REC_WIDTHS.end(), [w](int b) { return b >= w; });
+        const int w = scaled_width(crop);
+        return *std::find_if(REC_WIDTHS.begin(), REC_WIDTHS.end(), [w](int b) { return b >= w; });
+    }
+
+    static int scaled_width(const cv::Mat& crop)
+    {
+        return std::clamp(static_cast<int>(std::ceil(REC_HEIGHT * static_cast<double>(crop.cols) / crop.rows)), 1,
+                          REC_WIDTHS.back());
+    }
+
+    Line recognise(std::size_t worker, const cv::Mat& crop)
+    {
+        const int w = scaled_width(crop);
+        const int width = rec_width(crop);
         cv::Mat resized;
         cv::resize(crop, resized, cv::Size(w, REC_HEIGHT), 0, 0, cv::INTER_LINEAR);
         resized.convertTo(resized, CV_32FC3, 1.0 / 127.5, -1.0);
         cv::Mat padded(REC_HEIGHT, width, CV_32FC3, cv::Scalar(0, 0, 0));
         resized.copyTo(padded(cv::Rect(0, 0, w, REC_HEIGHT)));
-        cv::dnn::Net& net = recognizer(width);
+        cv::dnn::Net& net = recognizer(worker, width);
         net.setInput(cv::dnn::blobFromImage(padded));
         const cv::Mat out = net.forward();  // 1 x steps x classes
         return decode(out);
+    }
+
+    // Recognises the crops, widest first, on all workers.
+    std::vector<Line> recognise_all(const std::vector<cv::Mat>& crops)
+    {
+        std::vector<Line> found(crops.size());
+        std::vector<std::size_t> order(crops.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            order[i] = i;
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return rec_width(crops[a]) > rec_width(crops[b]); });
+        const std::size_t workers = std::min(recognizers.size(), crops.size());
+        if (workers <= 1) {
+            for (const std::size_t i : order) {
+                found[i] = recognise(0, crops[i]);
+            }
+            return found;
+        }
+        const PoolThreads alone(1);
+        std::atomic<std::size_t> next{0};
+        std::vector<std::exception_ptr> errors(workers);
+        auto work = [&](std::size_t worker) {
+            try {
+                for (std::size_t k = next++; k < order.size(); k = next++) {
+                    found[order[k]] = recognise(worker, crops[order[k]]);
+                }
+            } catch (...) {
+                errors[worker] = std::current_exception();
+                next = order.size();
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (std::size_t worker = 1; worker < workers; ++worker) {
+            helpers.emplace_back(work, worker);
+        }
+        work(0);
+        for (auto& t : helpers) {
+            t.join();
+        }
+        for (const auto& e : errors) {
+            if (e) {
+                std::rethrow_exception(e);
+            }
+        }
+        return found;
     }
 
     // Greedy CTC: the best class of each step, repeats merged, blanks dropped.
@@ -354,40 +449,62 @@ struct PpOcrEngine::Impl {
         return line;
     }
 
-    Line read_line(const cv::Mat& crop)
-    {
-        std::string key;
-        if (memoize) {
-            key = pixel_key(crop);
-            if (const Line* known = lines.find(key)) {
-                ++stats.line_hits;
-                return *known;
-            }
-        }
-        ++stats.lines_recognised;
-        Line line = recognise(crop);
-        if (memoize) {
-            lines.put(std::move(key), line);
-        }
-        return line;
-    }
-
     std::vector<OcrItem> read_plain(const cv::Mat& bgr)
     {
-        std::vector<OcrItem> items;
-        for (const Quad& q : detect(bgr)) {
-            const cv::Mat crop = cut_line(bgr, q);
+        const std::vector<Quad> boxes = detect(bgr);
+        // Each box's line: remembered, or recognised below together with the
+        // other new ones (a crop seen twice in one image is recognised once).
+        std::vector<std::optional<Line>> found(boxes.size());
+        std::vector<std::string> keys(boxes.size());
+        std::vector<cv::Mat> fresh;
+        std::vector<std::vector<std::size_t>> fresh_boxes;
+        std::unordered_map<std::string_view, std::size_t> fresh_index;
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            cv::Mat crop = cut_line(bgr, boxes[i]);
             if (crop.empty()) {
                 continue;
             }
-            const Line line = read_line(crop);
+            if (memoize) {
+                keys[i] = pixel_key(crop);
+                if (const Line* known = lines.find(keys[i])) {
+                    ++stats.line_hits;
+                    found[i] = *known;
+                    continue;
+                }
+                if (auto it = fresh_index.find(keys[i]); it != fresh_index.end()) {
+                    ++stats.line_hits;
+                    fresh_boxes[it->second].push_back(i);
+                    continue;
+                }
+                fresh_index.emplace(keys[i], fresh.size());
+            }
+            fresh.push_back(std::move(crop));
+            fresh_boxes.push_back({i});
+        }
+        stats.lines_recognised += fresh.size();
+        const std::vector<Line> recognised = recognise_all(fresh);
+        for (std::size_t k = 0; k < fresh.size(); ++k) {
+            for (const std::size_t i : fresh_boxes[k]) {
+                found[i] = recognised[k];
+            }
+            if (memoize) {
+                lines.put(keys[fresh_boxes[k].front()], recognised[k]);
+            }
+        }
+
+        std::vector<OcrItem> items;
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            if (!found[i]) {
+                continue;
+            }
+            const Line& line = *found[i];
             const std::string text = utils::nfkc(line.text);
             if (line.score < MIN_LINE_SCORE || utils::trim(text).empty()) {
                 continue;
             }
             std::array<PointF, 4> box;
-            for (std::size_t i = 0; i < 4; ++i) {
-                box[i] = {q[i].x, q[i].y};
+            for (std::size_t c = 0; c < 4; ++c) {
+                box[c] = {boxes[i][c].x, boxes[i][c].y};
             }
             items.push_back(make_item(box, text, line.score));
         }
@@ -403,10 +520,12 @@ PpOcrEngine::PpOcrEngine(const PpOcrOptions& options) : impl_(std::make_unique<I
     if (!fs::is_regular_file(impl_->dir / "det.onnx", ec)) {
         throw OcrError("找不到文字识别模型：" + utils::path_text(impl_->dir / "det.onnx"));
     }
+    impl_->det_model = read_bytes(impl_->dir / "det.onnx");
     impl_->classes = load_classes(impl_->dir / "keys.txt");
     if (options.threads > 0) {
         cv::setNumThreads(options.threads);
     }
+    impl_->recognizers.resize(static_cast<std::size_t>(std::clamp(cv::getNumThreads(), 1, MAX_REC_WORKERS)));
 }
 
 PpOcrEngine::~PpOcrEngine() = default;

@@ -12,10 +12,11 @@ namespace nivora::wechat {
 //
 // Pipeline: the image is scaled to at most 960 pixels a side and padded to
 // multiples of 64 (a network keeps the input size of its first pass, so there
-// is one network per input size); DB post-processing turns the
-// probability map into boxes; each line is cut out, scaled to height 48 and
-// padded to the next fixed recognizer width; a greedy CTC decode gives the
-// text, normalised with NFKC.
+// is one network per input size, imported with that size fixed); DB
+// post-processing turns the probability map into boxes; each line is cut out,
+// scaled to height 48 and padded to the next fixed recognizer width; a greedy
+// CTC decode gives the text, normalised with NFKC. New lines are recognised
+// by one worker per pool thread, each with its own networks.
 //
 // Reading the same pixels always gives the same text, so results are kept by
 // content: a whole capture seen before, and each line crop seen before, are
