@@ -17,8 +17,13 @@ What OpenCV 4.6 trips over, and the rewrite for each:
   and back to [-1, T, C].
 - The batch stays 1: OpenCV 4.6 fails on the attention block's 5-D
   transpose with a larger batch, so lines are recognised one at a time.
-- x * clip(x + 3, 0, 6) / 6 is fused into one HardSwish node (same function,
-  a quarter faster).
+
+And for speed, with the same function:
+- A depthwise 5x5 convolution becomes four depthwise 3x3 ones whose sum is the
+  same (OpenCV 4.6 has a vector path only for 3x3: four times faster).
+- x * clip(x + 3, 0, 6) / 6 stays as it is: OpenCV's own HardSwish and
+  HardSigmoid are computed one value at a time, slower than these four steps,
+  and a convolution with HardSwish fused into it is slower still.
 """
 
 import os
@@ -114,39 +119,63 @@ def fix_reshapes(graph):
         n.input[1] = name
 
 
-def fuse_hardswish(graph):
+def split_depthwise_5x5(graph):
+    """Replaces each depthwise 5x5 convolution (padding 2, no dilation) by four
+    depthwise 3x3 convolutions over the kernel's quarters and their sum. Each
+    quarter takes its own rows and columns of the 5x5 kernel (the shared middle
+    row and column go to the first); its asymmetric padding puts its taps where
+    they were, so the sum is the same convolution, stride included."""
     c = constants(graph)
-    prod = producers(graph)
-    cons = consumers(graph)
-
-    def scalar(name, value):
-        return name in c and c[name].size == 1 and float(c[name]) == value
-
-    drop, replace = set(), {}
-    for clip in graph.node:
-        if clip.op_type != "Clip" or attribute(clip, "min") != 0.0 or attribute(clip, "max") != 6.0:
+    nodes, count = [], 0
+    for n in graph.node:
+        kernel = c.get(n.input[1]) if n.op_type == "Conv" and len(n.input) > 1 else None
+        if (
+            kernel is None
+            or kernel.ndim != 4
+            or kernel.shape[1] != 1
+            or attribute(n, "group", 1) != kernel.shape[0]
+            or list(attribute(n, "kernel_shape", kernel.shape[2:])) != [5, 5]
+            or list(attribute(n, "pads", [0, 0, 0, 0])) != [2, 2, 2, 2]
+            or list(attribute(n, "dilations", [1, 1])) != [1, 1]
+        ):
+            nodes.append(n)
             continue
-        add = prod.get(clip.input[0])
-        if add is None or add.op_type != "Add" or len(cons.get(add.output[0], [])) != 1:
-            continue
-        xs = [i for i in add.input if i not in c]
-        if len(xs) != 1 or not any(scalar(i, 3.0) for i in add.input):
-            continue
-        x = xs[0]
-        muls = cons.get(clip.output[0], [])
-        if len(muls) != 1 or muls[0].op_type != "Mul" or x not in muls[0].input:
-            continue
-        divs = cons.get(muls[0].output[0], [])
-        if len(divs) != 1 or divs[0].op_type != "Div" or not scalar(divs[0].input[1], 6.0):
-            continue
-        drop |= {id(add), id(clip), id(muls[0])}
-        replace[id(divs[0])] = helper.make_node(
-            "HardSwish", [x], [divs[0].output[0]], name=divs[0].name + "_hardswish"
-        )
-    nodes = [replace.get(id(n), n) for n in graph.node if id(n) not in drop]
+        base = n.name or f"depthwise5x5_{count}"
+        bias = n.input[2] if len(n.input) > 2 and n.input[2] else None
+        strides = list(attribute(n, "strides", [1, 1]))
+        parts = []
+        for k, (top, left) in enumerate([(0, 0), (0, 2), (2, 0), (2, 2)]):
+            quarter = kernel[:, :, top : top + 3, left : left + 3].astype(np.float32)
+            if top == 2:
+                quarter[:, :, 0, :] = 0
+            if left == 2:
+                quarter[:, :, :, 0] = 0
+            weights = f"{base}_quarter{k}_w"
+            graph.initializer.append(numpy_helper.from_array(quarter, weights))
+            inputs = [n.input[0], weights] + ([bias] if bias and k == 0 else [])
+            pt, pl = 2 - top, 2 - left
+            out = f"{base}_quarter{k}"
+            nodes.append(
+                helper.make_node(
+                    "Conv",
+                    inputs,
+                    [out],
+                    name=out,
+                    kernel_shape=[3, 3],
+                    pads=[pt, pl, 2 - pt, 2 - pl],
+                    strides=strides,
+                    dilations=[1, 1],
+                    group=int(kernel.shape[0]),
+                )
+            )
+            parts.append(out)
+        nodes.append(helper.make_node("Add", parts[:2], [f"{base}_upper"], name=f"{base}_upper"))
+        nodes.append(helper.make_node("Add", parts[2:], [f"{base}_lower"], name=f"{base}_lower"))
+        nodes.append(helper.make_node("Add", [f"{base}_upper", f"{base}_lower"], [n.output[0]], name=base))
+        count += 1
     del graph.node[:]
     graph.node.extend(nodes)
-    return len(replace)
+    return count
 
 
 def set_input_width(model, width):
@@ -202,7 +231,7 @@ def main():
 
     det = onnx.load(os.path.join(source, "ch_PP-OCRv4_det_infer.onnx"))
     fix_clip(det.graph)
-    fuse_hardswish(det.graph)
+    split_depthwise_5x5(det.graph)
     prune(det.graph)
     onnx.save(det, os.path.join(target, "det.onnx"))
 
@@ -212,9 +241,8 @@ def main():
         fix_reshapes(rec.graph)
         prune(rec.graph)
         set_input_width(rec, width)
-        # Shapes are inferred before fusing: the inference does not know HardSwish.
         wrap_vector_ops(rec)
-        fuse_hardswish(rec.graph)
+        split_depthwise_5x5(rec.graph)
         onnx.save(rec, os.path.join(target, f"rec_{width}.onnx"))
 
 
