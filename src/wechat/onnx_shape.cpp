@@ -72,9 +72,7 @@ std::string replace_first(std::string_view message, std::uint32_t field,
         const auto wire = static_cast<std::uint32_t>(key & 7);
         const std::uint64_t number = key >> 3;
         switch (wire) {
-        case WIRE_VARINT:
-            read_varint(rest);
-            break;
+        case WIRE_VARINT: read_varint(rest); break;
         case WIRE_64BIT:
         case WIRE_32BIT: {
             const std::size_t n = wire == WIRE_64BIT ? 8 : 4;
@@ -98,8 +96,7 @@ std::string replace_first(std::string_view message, std::uint32_t field,
             rest.remove_prefix(n);
             break;
         }
-        default:
-            broken();
+        default: broken();
         }
         out.append(start.substr(0, start.size() - rest.size()));
     }
