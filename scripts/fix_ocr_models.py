@@ -24,8 +24,13 @@ And for speed, with the same function:
 - x * clip(x + 3, 0, 6) / 6 stays as it is: OpenCV's own HardSwish and
   HardSigmoid are computed one value at a time, slower than these four steps,
   and a convolution with HardSwish fused into it is slower still.
+- The scalar multiply-adds around each convolution (the learnable affine
+  steps) go into the convolutions' weights and biases, and the hard-swish's
+  division into the multiply after it: each of those steps is one more pass
+  over a whole tensor.
 """
 
+import itertools
 import os
 import sys
 
@@ -62,14 +67,17 @@ def attribute(node, name, default=None):
 
 
 def prune(graph):
-    """Drops nodes whose outputs nobody reads."""
+    """Drops nodes whose outputs nobody reads, then unread initializers."""
     while True:
         used = {i for n in graph.node for i in n.input} | {o.name for o in graph.output}
         dead = [n for n in graph.node if not any(o in used for o in n.output)]
         if not dead:
-            return
+            break
         for n in dead:
             graph.node.remove(n)
+    unread = [i for i in graph.initializer if i.name not in used]
+    for i in unread:
+        graph.initializer.remove(i)
 
 
 def fix_clip(graph):
@@ -178,6 +186,137 @@ def split_depthwise_5x5(graph):
     return count
 
 
+def scalar_operand(node, c):
+    """(tensor input, value) of a Mul, Add or Div by one scalar constant."""
+    tensors = [i for i in node.input if i not in c]
+    scalars = [i for i in node.input if i in c and c[i].size == 1]
+    if len(tensors) != 1 or len(scalars) != 1 or (node.op_type == "Div" and node.input[1] != scalars[0]):
+        return None
+    return tensors[0], float(c[scalars[0]].reshape(-1)[0])
+
+
+def sole_consumer(graph, name):
+    readers = [n for n in graph.node if name in n.input]
+    if len(readers) != 1 or any(o.name == name for o in graph.output):
+        return None
+    return readers[0]
+
+
+def conv_parameters(graph, conv, c):
+    weights = c[conv.input[1]]
+    has_bias = len(conv.input) > 2 and conv.input[2]
+    bias = c[conv.input[2]] if has_bias else np.zeros(weights.shape[0], np.float32)
+    return weights, bias
+
+
+FOLDED = itertools.count()
+
+
+def set_conv_parameters(graph, conv, weights, bias):
+    for k, value in ((1, weights), (2, bias)):
+        name = f"{conv.output[0]}_folded{next(FOLDED)}"
+        graph.initializer.append(numpy_helper.from_array(value.astype(np.float32), name))
+        if k < len(conv.input):
+            conv.input[k] = name
+        else:
+            conv.input.append(name)
+
+
+def fold_affine_into_conv(graph):
+    """Conv -> Mul(a) [-> Add(b)]: the convolution computes a * conv + b."""
+    c = constants(graph)
+    count = 0
+    for conv in list(graph.node):
+        if conv.op_type != "Conv" or conv.input[1] not in c or (len(conv.input) > 2 and conv.input[2] not in c):
+            continue
+        mul = sole_consumer(graph, conv.output[0])
+        if mul is None or mul.op_type != "Mul" or scalar_operand(mul, c) is None:
+            continue
+        a, b, last = scalar_operand(mul, c)[1], 0.0, mul
+        add = sole_consumer(graph, mul.output[0])
+        if add is not None and add.op_type == "Add" and scalar_operand(add, c) is not None:
+            b, last = scalar_operand(add, c)[1], add
+        weights, bias = conv_parameters(graph, conv, c)
+        set_conv_parameters(graph, conv, weights * a, bias * a + b)
+        out = last.output[0]
+        graph.node.remove(mul)
+        if last is not mul:
+            graph.node.remove(last)
+        for n in graph.node:
+            for k, name in enumerate(n.input):
+                if name == out:
+                    n.input[k] = conv.output[0]
+        count += 1
+    return count
+
+
+def fold_division_into_multiply(graph):
+    """Div(x, q) -> Mul(m): one Mul(x, m / q)."""
+    c = constants(graph)
+    count = 0
+    for div in list(graph.node):
+        if div.op_type != "Div" or scalar_operand(div, c) is None:
+            continue
+        mul = sole_consumer(graph, div.output[0])
+        if mul is None or mul.op_type != "Mul" or scalar_operand(mul, c) is None:
+            continue
+        x, q = scalar_operand(div, c)
+        name = f"{mul.output[0]}_folded_scale"
+        graph.initializer.append(numpy_helper.from_array(np.array(scalar_operand(mul, c)[1] / q, np.float32), name))
+        mul.input[0], mul.input[1] = x, name
+        graph.node.remove(div)
+        count += 1
+    return count
+
+
+def fold_affine_into_next_conv(graph):
+    """Mul(m) -> Add(d) -> Conv: the convolution's weights take m. Without
+    padding d goes into its bias; with zero padding d cannot (the padded border
+    would see it too), so one Add(d / m) stays in front of the convolution."""
+    c = constants(graph)
+    count = 0
+    for mul in list(graph.node):
+        if mul.op_type != "Mul" or scalar_operand(mul, c) is None:
+            continue
+        x, m = scalar_operand(mul, c)
+        add = sole_consumer(graph, mul.output[0])
+        if add is None or add.op_type != "Add" or scalar_operand(add, c) is None:
+            continue
+        d = scalar_operand(add, c)[1]
+        conv = sole_consumer(graph, add.output[0])
+        if (
+            conv is None
+            or conv.op_type != "Conv"
+            or conv.input[0] != add.output[0]
+            or conv.input[1] not in c
+            or (len(conv.input) > 2 and conv.input[2] not in c)
+        ):
+            continue
+        weights, bias = conv_parameters(graph, conv, c)
+        if all(p == 0 for p in attribute(conv, "pads", [0, 0, 0, 0])):
+            per_output = weights.reshape(weights.shape[0], -1).sum(axis=1)
+            set_conv_parameters(graph, conv, weights * m, bias + d * per_output)
+            conv.input[0] = x
+            graph.node.remove(mul)
+            graph.node.remove(add)
+        elif abs(m) > 1e-6:
+            set_conv_parameters(graph, conv, weights * m, bias)
+            name = f"{add.output[0]}_folded_shift"
+            graph.initializer.append(numpy_helper.from_array(np.array(d / m, np.float32), name))
+            add.input[0], add.input[1] = x, name
+            graph.node.remove(mul)
+        else:
+            continue
+        count += 1
+    return count
+
+
+def fold_scalar_steps(graph):
+    fold_affine_into_conv(graph)
+    fold_division_into_multiply(graph)
+    fold_affine_into_next_conv(graph)
+
+
 def set_input_width(model, width):
     dims = model.graph.input[0].type.tensor_type.shape.dim
     dims[0].dim_value = 1
@@ -232,6 +371,7 @@ def main():
     det = onnx.load(os.path.join(source, "ch_PP-OCRv4_det_infer.onnx"))
     fix_clip(det.graph)
     split_depthwise_5x5(det.graph)
+    fold_scalar_steps(det.graph)
     prune(det.graph)
     onnx.save(det, os.path.join(target, "det.onnx"))
 
@@ -243,6 +383,8 @@ def main():
         set_input_width(rec, width)
         wrap_vector_ops(rec)
         split_depthwise_5x5(rec.graph)
+        fold_scalar_steps(rec.graph)
+        prune(rec.graph)
         onnx.save(rec, os.path.join(target, f"rec_{width}.onnx"))
 
 
