@@ -370,8 +370,8 @@ def main():
 
     det = onnx.load(os.path.join(source, "ch_PP-OCRv4_det_infer.onnx"))
     fix_clip(det.graph)
-    split_depthwise_5x5(det.graph)
     fold_scalar_steps(det.graph)
+    split_depthwise_5x5(det.graph)
     prune(det.graph)
     onnx.save(det, os.path.join(target, "det.onnx"))
 
@@ -382,8 +382,8 @@ def main():
         prune(rec.graph)
         set_input_width(rec, width)
         wrap_vector_ops(rec)
-        split_depthwise_5x5(rec.graph)
         fold_scalar_steps(rec.graph)
+        split_depthwise_5x5(rec.graph)
         prune(rec.graph)
         onnx.save(rec, os.path.join(target, f"rec_{width}.onnx"))
 
