@@ -260,12 +260,19 @@ private:
     int before_;
 };
 
-std::string read_bytes(const fs::path& file)
+// The model file, or OcrError when it is missing.
+const fs::path& model_file(const fs::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::error_code ec;
+    if (!fs::is_regular_file(file, ec)) {
         throw OcrError("找不到文字识别模型：" + utils::path_text(file));
     }
+    return file;
+}
+
+std::string read_bytes(const fs::path& file)
+{
+    std::ifstream in(model_file(file), std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
@@ -315,11 +322,7 @@ struct PpOcrEngine::Impl {
         auto& nets = recognizers[worker];
         auto it = nets.find(width);
         if (it == nets.end()) {
-            const fs::path file = dir / ("rec_" + std::to_string(width) + ".onnx");
-            std::error_code ec;
-            if (!fs::is_regular_file(file, ec)) {
-                throw OcrError("找不到文字识别模型：" + utils::path_text(file));
-            }
+            const fs::path file = model_file(dir / ("rec_" + std::to_string(width) + ".onnx"));
             it = nets.emplace(width, prepare(cv::dnn::readNetFromONNX(utils::path_text(file)))).first;
         }
         return it->second;
@@ -516,10 +519,6 @@ PpOcrEngine::PpOcrEngine(const PpOcrOptions& options) : impl_(std::make_unique<I
 {
     impl_->dir = options.model_dir.empty() ? default_model_dir() : options.model_dir;
     impl_->memoize = options.memoize;
-    std::error_code ec;
-    if (!fs::is_regular_file(impl_->dir / "det.onnx", ec)) {
-        throw OcrError("找不到文字识别模型：" + utils::path_text(impl_->dir / "det.onnx"));
-    }
     impl_->det_model = read_bytes(impl_->dir / "det.onnx");
     impl_->classes = load_classes(impl_->dir / "keys.txt");
     if (options.threads > 0) {
