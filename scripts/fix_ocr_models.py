@@ -202,7 +202,7 @@ def sole_consumer(graph, name):
     return readers[0]
 
 
-def conv_parameters(graph, conv, c):
+def conv_parameters(conv, c):
     weights = c[conv.input[1]]
     has_bias = len(conv.input) > 2 and conv.input[2]
     bias = c[conv.input[2]] if has_bias else np.zeros(weights.shape[0], np.float32)
@@ -236,7 +236,7 @@ def fold_affine_into_conv(graph):
         add = sole_consumer(graph, mul.output[0])
         if add is not None and add.op_type == "Add" and scalar_operand(add, c) is not None:
             b, last = scalar_operand(add, c)[1], add
-        weights, bias = conv_parameters(graph, conv, c)
+        weights, bias = conv_parameters(conv, c)
         set_conv_parameters(graph, conv, weights * a, bias * a + b)
         out = last.output[0]
         graph.node.remove(mul)
@@ -292,7 +292,7 @@ def fold_affine_into_next_conv(graph):
             or (len(conv.input) > 2 and conv.input[2] not in c)
         ):
             continue
-        weights, bias = conv_parameters(graph, conv, c)
+        weights, bias = conv_parameters(conv, c)
         if all(p == 0 for p in attribute(conv, "pads", [0, 0, 0, 0])):
             per_output = weights.reshape(weights.shape[0], -1).sum(axis=1)
             set_conv_parameters(graph, conv, weights * m, bias + d * per_output)
