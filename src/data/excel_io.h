@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/state.h"
+#include "model/row.h"
 #include "data/xlsx/cell.h"
 #include "data/xlsx/workbook.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/state.h"
+#include "model/row.h"
 #include "data/excel_io.h"
 #include "utils/clock.h"
 

@@ -1,6 +1,6 @@
 #include "ui/app.h"
 
-#include "core/checkpoint.h"
+#include "model/checkpoint.h"
 #include "core/engine_fixture.h"
 #include "data/importer.h"
 #include "data/ledger.h"

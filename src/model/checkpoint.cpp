@@ -1,4 +1,4 @@
-#include "core/checkpoint.h"
+#include "model/checkpoint.h"
 
 #include "utils/atomic_file.h"
 #include "utils/json_util.h"

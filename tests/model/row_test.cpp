@@ -1,4 +1,4 @@
-#include "core/state.h"
+#include "model/row.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "core/state.h"
+#include "model/row.h"
 
 #include "utils/text.h"
 
