@@ -8,9 +8,6 @@
 
 #include <memory>
 #include <optional>
-#include <string>
-#include <utility>
-#include <vector>
 
 class QBoxLayout;
 class QPushButton;
@@ -33,9 +30,6 @@ inline constexpr const char* DOWNLOAD_URL = "https://nivora.cn/download";
 inline constexpr int PUMP_MS = 100;
 inline constexpr int ARCHIVE_CHECK_MS = 300;
 inline constexpr int IMPORT_FIRST_MS = 1500;
-
-// The event fields of a status event as texts, in the event's order.
-std::vector<std::pair<std::string, std::string>> status_fields(const core::EventFields& fields);
 
 class MainWindow : public QWidget {
 public:
@@ -69,7 +63,8 @@ private:
     void build();
     void set_action(const QString& text);
 
-    // The event dispatcher and the names it calls.
+    // The event dispatcher, and the names its body calls: each hands over to
+    // the flow concerned.
     void _poll_events();
     void _show_plus_help(const core::Event& event);
     void _close_plus_dialog();
