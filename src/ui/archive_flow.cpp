@@ -1,6 +1,7 @@
 #include "ui/archive_flow.h"
 
 #include "core/checkpoint.h"
+#include "data/archive_policy.h"
 #include "data/ledger.h"
 #include "ui/run_dialog.h"
 #include "ui/text.h"
@@ -9,42 +10,11 @@
 #include "utils/paths.h"
 
 #include <chrono>
-#include <cstdio>
 #include <typeinfo>
 
 namespace nivora::ui {
 
 namespace fs = std::filesystem;
-
-namespace {
-
-std::chrono::sys_days to_days(std::chrono::year_month_day d) { return std::chrono::sys_days(d); }
-
-std::optional<std::chrono::year_month_day> parse_iso_date(const std::string& text)
-{
-    int y = 0;
-    unsigned m = 0;
-    unsigned d = 0;
-    char tail = 0;
-    if (text.size() != 10 || std::sscanf(text.c_str(), "%4d-%2u-%2u%c", &y, &m, &d, &tail) != 3) {
-        return std::nullopt;
-    }
-    const std::chrono::year_month_day date{std::chrono::year(y), std::chrono::month(m), std::chrono::day(d)};
-    if (!date.ok()) {
-        return std::nullopt;
-    }
-    return date;
-}
-
-std::chrono::year_month_day local_today(const utils::Clock& clock)
-{
-    const std::tm t = utils::local_tm(clock.now());
-    return std::chrono::year_month_day{std::chrono::year(t.tm_year + 1900),
-                                       std::chrono::month(static_cast<unsigned>(t.tm_mon + 1)),
-                                       std::chrono::day(static_cast<unsigned>(t.tm_mday))};
-}
-
-}  // namespace
 
 void ArchiveFlow::check()
 {
@@ -65,19 +35,16 @@ void ArchiveFlow::check()
         utils::get_logger().error(std::string("检查输出表历史失败：") + e.what());
         return;
     }
-    const auto today = to_days(local_today(context_.clock()));
-    const bool old_rows = oldest && to_days(*oldest) < today - std::chrono::days(14);
-    if (count <= 3000 && !old_rows) {
+    const auto today = data::local_today(context_.clock());
+    if (!data::archive_due(count, oldest, today)) {
         return;
     }
     if (context_.settings().auto_archive) {
         archive(true);
         return;
     }
-    if (auto prompted = parse_iso_date(context_.settings().archive_prompt_date)) {
-        if (today - to_days(*prompted) < std::chrono::days(7)) {
-            return;
-        }
+    if (data::archive_offer_quiet(context_.settings().archive_prompt_date, today)) {
+        return;
     }
     offer(count);
 }
@@ -119,7 +86,8 @@ void ArchiveFlow::archive(bool automatic)
     const fs::path history = utils::data_dir() / utils::to_path(data::HISTORY_DIR);
     data::ArchiveResult result;
     try {
-        result = data::archive_old_rows(output, history, 15, 3000, context_.clock());
+        result =
+            data::archive_old_rows(output, history, data::ARCHIVE_KEEP_DAYS, data::ARCHIVE_KEEP_ROWS, context_.clock());
     } catch (const data::SaveFailed& e) {
         const std::string message = std::string("清理失败：") + e.what() +
                                     "\n\n请先关闭 data\\历史数据 里的历史表和输出表，再重新打开程序清理。";
