@@ -9,6 +9,7 @@
 #include "ui/run_control.h"
 #include "ui/run_dialog.h"
 #include "ui/status_panel.h"
+#include "ui/text.h"
 #include "ui/theme.h"
 #include "utils/paths.h"
 #include "wechat/detector.h"
@@ -81,11 +82,7 @@ int main(int argc, char** argv)
     deps.random = random;
     deps.prompter = &prompter;
     deps.self_check = [&world] {
-        std::string text;
-        for (const auto& line : wechat::run_self_check(world.desktop, utils::system_clock()).lines()) {
-            text += (text.empty() ? "" : "\n") + line;
-        }
-        return text;
+        return ui::join(wechat::run_self_check(world.desktop, utils::system_clock()).lines(), "\n");
     };
     deps.timers = false;
     deps.hotkey = false;

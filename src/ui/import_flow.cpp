@@ -21,15 +21,6 @@ namespace nivora::ui {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-fs::path input_path(const data::Settings& cfg)
-{
-    return utils::resolve_path(cfg.input_file.empty() ? "data/输入数据.xlsx" : cfg.input_file);
-}
-
-}  // namespace
-
 void ImportFlow::tick()
 {
     try {
@@ -49,7 +40,7 @@ void ImportFlow::check_dropped()
     }
     data::Settings& cfg = context_.settings();
     std::optional<fs::path> file;
-    for (const auto& p : data::list_drop_files(utils::data_dir(), input_path(cfg))) {
+    for (const auto& p : data::list_drop_files(utils::data_dir(), context_.input_table_path())) {
         if (!skip_.contains(utils::path_text(p.filename()))) {
             file = p;
             break;
@@ -109,7 +100,7 @@ void ImportFlow::import(const data::SheetData& sheet)
     busy_ = true;
     try {
         const data::ImportResult r =
-            data::import_file(utils::data_dir(), input_path(context_.settings()), sheet, context_.clock());
+            data::import_file(utils::data_dir(), context_.input_table_path(), sheet, context_.clock());
         const std::string n = std::to_string(r.count);
         std::string text = "已导入 " + n + " 条到输入数据";
         if (!r.new_path.empty()) {

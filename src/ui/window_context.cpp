@@ -38,4 +38,9 @@ void WindowContext::open_file(const std::filesystem::path& path) const
     }
 }
 
+std::filesystem::path WindowContext::input_table_path() const
+{
+    return utils::resolve_path(settings_.input_file.empty() ? data::DEFAULTS.input_file : settings_.input_file);
+}
+
 }  // namespace nivora::ui

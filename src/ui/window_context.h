@@ -68,6 +68,8 @@ public:
     void save_settings_quietly() const;
     // Opens a file or folder with its default program; says so when it cannot.
     void open_file(const std::filesystem::path& path) const;
+    // The input table the settings name (the default one when they name none).
+    std::filesystem::path input_table_path() const;
 
 private:
     QWidget& window_;
