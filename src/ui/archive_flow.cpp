@@ -16,7 +16,7 @@ namespace nivora::ui {
 
 namespace fs = std::filesystem;
 
-void ArchiveFlow::check()
+void ArchiveFlow::check_output_ledger()
 {
     try {
         if (auto c = core::load(utils::checkpoint_path()); c && !c->finished()) {

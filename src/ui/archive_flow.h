@@ -14,7 +14,7 @@ public:
     explicit ArchiveFlow(WindowContext& context) : context_(context) {}
 
     // Archives or offers to, when the output ledger calls for it.
-    void check();
+    void check_output_ledger();
     // The offer for a ledger of `count` rows, unless one is open.
     void offer(int count);
     RunDialog* dialog() const { return dialog_; }

@@ -606,7 +606,7 @@ TEST_F(ArchiveTest, OfferedForOldOrManyRows)
     const std::tuple<int, int, bool> cases[] = {{100, 15, true}, {100, 14, false}, {3001, 0, true}, {3000, 0, false}};
     for (const auto& [count, days, offered] : cases) {
         write_output(count, days);
-        app->flows().archive.check();
+        app->flows().archive.check_output_ledger();
         EXPECT_EQ(app->flows().archive.dialog() != nullptr, offered) << count << " rows, " << days << " days";
         if (app->flows().archive.dialog() != nullptr) {
             app->flows().archive.dialog()->dismiss();
@@ -620,7 +620,7 @@ TEST_F(ArchiveTest, OfferedForOldOrManyRows)
 TEST_F(ArchiveTest, NotNowKeepsQuietForSevenDaysAndYesArchivesFromThenOn)
 {
     write_output(100, 20);
-    app->flows().archive.check();
+    app->flows().archive.check_output_ledger();
     ASSERT_NE(app->flows().archive.dialog(), nullptr);
     app->flows().archive.dialog()->press("暂不清理");
     EXPECT_EQ(app->flows().archive.dialog(), nullptr);
@@ -628,10 +628,10 @@ TEST_F(ArchiveTest, NotNowKeepsQuietForSevenDaysAndYesArchivesFromThenOn)
     EXPECT_EQ(data::load(config()).archive_prompt_date, utils::format_date_iso(clock.now()));
 
     app->settings().archive_prompt_date = utils::format_date_iso(clock.now() - std::chrono::hours(24 * 6));
-    app->flows().archive.check();
+    app->flows().archive.check_output_ledger();
     EXPECT_EQ(app->flows().archive.dialog(), nullptr);
     app->settings().archive_prompt_date = utils::format_date_iso(clock.now() - std::chrono::hours(24 * 7));
-    app->flows().archive.check();
+    app->flows().archive.check_output_ledger();
     ASSERT_NE(app->flows().archive.dialog(), nullptr);
     app->flows().archive.dialog()->press("备份并清理");
     EXPECT_TRUE(app->settings().auto_archive);
@@ -646,7 +646,7 @@ TEST_F(ArchiveTest, NothingWhileABatchIsUnfinished)
     core::Checkpoint c;
     c.status = "paused";
     core::save(c, data() / "checkpoint.json", clock);
-    app->flows().archive.check();
+    app->flows().archive.check_output_ledger();
     EXPECT_EQ(app->flows().archive.dialog(), nullptr);
 }
 
