@@ -5,8 +5,11 @@
 #include "app/demo_window.h"
 #include "core/actions_port.h"
 #include "ui/app.h"
+#include "ui/dialog_flows.h"
+#include "ui/run_control.h"
 #include "ui/run_dialog.h"
 #include "ui/status_panel.h"
+#include "ui/text.h"
 #include "ui/theme.h"
 #include "utils/paths.h"
 #include "wechat/detector.h"
@@ -79,11 +82,7 @@ int main(int argc, char** argv)
     deps.random = random;
     deps.prompter = &prompter;
     deps.self_check = [&world] {
-        std::string text;
-        for (const auto& line : wechat::run_self_check(world.desktop, utils::system_clock()).lines()) {
-            text += (text.empty() ? "" : "\n") + line;
-        }
-        return text;
+        return ui::join(wechat::run_self_check(world.desktop, utils::system_clock()).lines(), "\n");
     };
     deps.timers = false;
     deps.hotkey = false;
@@ -91,7 +90,7 @@ int main(int argc, char** argv)
     data::Settings s = data::load();
     s.interval_min = 5;
     s.interval_max = 5;
-    ui::NivoraApp window(std::move(deps), s);
+    ui::MainWindow window(std::move(deps), s);
     save(&window, out / ("ui-main-" + tag + ".png"));
 
     auto* status = window.status_panel();
@@ -108,19 +107,20 @@ int main(int argc, char** argv)
     if (tag != "1.0") {
         return 0;
     }
-    window._show_temp_done(3, 2, 1);
-    save(window.temp_done_dialog(), out / "ui-dialog-temp-done.png");
-    window.temp_done_dialog()->close();
-    window._show_plus_help({"need_plus", {{"rect", std::vector<long long>{0, 0, 1, 1}}, {"minutes", 10LL}}});
-    save(window.plus_dialog(), out / "ui-dialog-plus.png");
-    window._close_plus_dialog();
-    window._offer_retry(3);
-    save(window.retry_dialog(), out / "ui-dialog-retry.png");
-    static_cast<ui::RunDialog*>(window.retry_dialog())->press("先不用了");
-    window._show_archive_dialog(3120);
-    save(window.archive_dialog(), out / "ui-dialog-archive.png");
-    static_cast<ui::RunDialog*>(window.archive_dialog())->dismiss();
-    window.show_help();
+    ui::DialogFlows& flows = window.flows();
+    flows.temp_done.show(3, 2, 1);
+    save(flows.temp_done.dialog(), out / "ui-dialog-temp-done.png");
+    flows.temp_done.dialog()->close();
+    flows.plus_help.show({0, 0, 1, 1}, 10);
+    save(flows.plus_help.dialog(), out / "ui-dialog-plus.png");
+    flows.plus_help.close();
+    flows.retry.offer(3);
+    save(flows.retry.dialog(), out / "ui-dialog-retry.png");
+    flows.retry.dialog()->press("先不用了");
+    flows.archive.offer(3120);
+    save(flows.archive.dialog(), out / "ui-dialog-archive.png");
+    flows.archive.dialog()->dismiss();
+    flows.help.show();
     for (QDialog* d : window.findChildren<QDialog*>()) {
         if (d->isVisible() && d->windowTitle() == "帮助") {
             save(d, out / "ui-dialog-help.png");
@@ -133,30 +133,30 @@ int main(int argc, char** argv)
     sheet.rows = {{"星河科技", "王五", "13800001111", "深圳", ""}};
     sheet.mapping = {{0, "company"}, {1, "name"}};
     sheet.needs_mapping = true;
-    window._show_mapping_dialog(sheet);
-    save(window.mapping_dialog(), out / "ui-dialog-mapping.png");
-    window._close_mapping_dialog();
+    flows.imports.show_mapping_dialog(sheet);
+    save(flows.imports.mapping_dialog(), out / "ui-dialog-mapping.png");
+    flows.imports.close_mapping_dialog();
 
     // The demo mid-batch: the main window beside the simulated client.
     status->reset();
     app::DemoWindow demo(world.desktop);
     demo.move(window.frameGeometry().right() + 12, window.y());
     demo.show();
-    window._poll_events();
+    window.handle_pending_events();
     window.on_start();
     // Mid-batch: once the first application has gone out.
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < 300000 && world.client->applications().empty()) {
-        window._poll_events();
+        window.handle_pending_events();
         settle(100);
     }
     settle(1500);
-    window._poll_events();
+    window.handle_pending_events();
     save(&window, out / "ui-demo-main.png");
     demo.refresh();
     save(&demo, out / "ui-demo-wechat.png");
-    window.scheduler()->stop();
-    window.scheduler()->join(10);
+    window.run().scheduler()->stop();
+    window.run().scheduler()->join(10);
     return 0;
 }

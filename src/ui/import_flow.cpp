@@ -1,10 +1,10 @@
-// Spreadsheets dropped into the data folder: offered while idle, one per
-// check, with the column mapping dialog when no phone column is recognised.
-#include "data/importer.h"
-#include "ui/app.h"
+#include "ui/import_flow.h"
+
+#include "ui/run_control.h"
 #include "ui/run_dialog.h"
-#include "ui/status_panel.h"
+#include "ui/text.h"
 #include "ui/theme.h"
+#include "ui/window_context.h"
 #include "utils/logger.h"
 #include "utils/paths.h"
 
@@ -21,37 +21,26 @@ namespace nivora::ui {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-QString q(const std::string& s) { return QString::fromStdString(s); }
-QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
-
-fs::path input_path(const data::Settings& cfg)
-{
-    return utils::resolve_path(cfg.input_file.empty() ? "data/输入数据.xlsx" : cfg.input_file);
-}
-
-}  // namespace
-
-void NivoraApp::_import_tick()
+void ImportFlow::tick()
 {
     try {
-        _import_dropped();
+        check_dropped();
     } catch (const std::exception& e) {
-        log_error(std::string("投放导入检查失败：") + typeid(e).name() + ": " + e.what());
+        utils::get_logger().error(std::string("投放导入检查失败：") + typeid(e).name() + ": " + e.what());
     }
-    if (deps_.timers) {
-        QTimer::singleShot(IMPORT_EVERY_MS, this, [this] { _import_tick(); });
+    if (context_.deps().timers) {
+        QTimer::singleShot(IMPORT_EVERY_MS, &context_.window(), [this] { tick(); });
     }
 }
 
-void NivoraApp::_import_dropped()
+void ImportFlow::check_dropped()
 {
-    if (state() != UiState::IDLE || import_busy_ || mapping_dialog_ != nullptr) {
+    if (run_.state() != UiState::IDLE || busy_ || mapping_dialog_ != nullptr) {
         return;
     }
+    data::Settings& cfg = context_.settings();
     std::optional<fs::path> file;
-    for (const auto& p : data::list_drop_files(utils::data_dir(), input_path(cfg_))) {
+    for (const auto& p : data::list_drop_files(utils::data_dir(), context_.input_table_path())) {
         if (!skip_.contains(utils::path_text(p.filename()))) {
             file = p;
             break;
@@ -63,13 +52,13 @@ void NivoraApp::_import_dropped()
     const std::string name = utils::path_text(file->filename());
     std::optional<data::SheetData> sheet;
     try {
-        sheet = data::read_sheet(*file, cfg_.import_mapping);
+        sheet = data::read_sheet(*file, cfg.import_mapping);
     } catch (const std::exception& e) {
         const int n = ++failures_[name];
-        log_error("投放文件读不了（第 " + std::to_string(n) + " 次）：" + name + "：" + e.what());
+        utils::get_logger().error("投放文件读不了（第 " + std::to_string(n) + " 次）：" + name + "：" + e.what());
         if (n >= IMPORT_MAX_FAILURES) {
             skip_.insert(name);
-            set_action(q(name + " 读取失败，已暂时忽略"));
+            context_.set_action(to_qstring(name + " 读取失败，已暂时忽略"));
         }
         return;
     }
@@ -77,65 +66,69 @@ void NivoraApp::_import_dropped()
         skip_.insert(name);
         return;
     }
-    import_busy_ = true;
+    busy_ = true;
     if (sheet->needs_mapping) {
-        _show_mapping_dialog(*sheet);
+        show_mapping_dialog(*sheet);
     } else {
-        _ask_import(*sheet);
+        ask(*sheet);
     }
-    import_busy_ = false;
+    busy_ = false;
 }
 
-void NivoraApp::_ask_import(const data::SheetData& sheet)
+void ImportFlow::ask(const data::SheetData& sheet)
 {
     const QString text =
-        q(data::preview_text(sheet)) +
+        to_qstring(data::preview_text(sheet)) +
         "\n\n要追加到「输入数据」表吗？\n导入后按主表同样的校验和间隔流程执行，原文件会移到 data\\已导入。";
-    if (!prompter().ask_yes_no(this, "发现待导入的文件", text)) {
+    if (!context_.prompter().ask_yes_no(&context_.window(), "发现待导入的文件", text)) {
         skip_.insert(utils::path_text(sheet.path.filename()));
         return;
     }
-    _do_import(sheet);
+    import(sheet);
 }
 
-void NivoraApp::_do_import(const data::SheetData& sheet)
+void ImportFlow::import(const data::SheetData& sheet)
 {
-    if (state() != UiState::IDLE) {
-        prompter().info(
-            this, "先跑完这一轮",
+    if (run_.state() != UiState::IDLE) {
+        context_.prompter().info(
+            &context_.window(), "先跑完这一轮",
             "任务正在运行，现在不改「输入数据」。\n文件留在 data 文件夹，等这一轮结束回到空闲后会自动再问一次。");
         return;
     }
     const std::string name = utils::path_text(sheet.path.filename());
-    const bool was_busy = import_busy_;
-    import_busy_ = true;
+    const bool was_busy = busy_;
+    busy_ = true;
     try {
-        const data::ImportResult r = data::import_file(utils::data_dir(), input_path(cfg_), sheet, *deps_.clock);
+        const data::ImportResult r =
+            data::import_file(utils::data_dir(), context_.input_table_path(), sheet, context_.clock());
         const std::string n = std::to_string(r.count);
         std::string text = "已导入 " + n + " 条到输入数据";
         if (!r.new_path.empty()) {
             text += "（原文件已移到 data\\已导入）";
         }
-        set_action(q(text));
-        log_info("投放导入 " + name + "：" + n + " 条");
+        context_.set_action(to_qstring(text));
+        utils::get_logger().info("投放导入 " + name + "：" + n + " 条");
     } catch (const std::exception& e) {
-        prompter().error(this, "导入失败",
-                         q("没能导入「" + name + "」：\n" + e.what() + "\n\n原文件已保留在 data 文件夹，没有丢数据。"));
+        context_.prompter().error(
+            &context_.window(), "导入失败",
+            to_qstring("没能导入「" + name + "」：\n" + e.what() + "\n\n原文件已保留在 data 文件夹，没有丢数据。"));
         skip_.insert(name);
     }
-    import_busy_ = was_busy;
+    busy_ = was_busy;
 }
 
-void NivoraApp::_show_mapping_dialog(const data::SheetData& sheet)
+void ImportFlow::show_mapping_dialog(const data::SheetData& sheet)
 {
     if (mapping_dialog_ != nullptr) {
         return;
     }
     const std::string name = utils::path_text(sheet.path.filename());
     const int shown = static_cast<int>(std::min<std::size_t>(sheet.headers.size(), MAPPING_SHOWN_HEADERS));
-    const int height = _dialog_height(std::min(760, 230 + 40 * std::max(1, shown)));
-    auto* d = make_dialog("请选择每一列是什么", q("「" + name + "」的表头没有认出电话号码"),
-                          "请把每一列选成对应的字段；用不到的列选「忽略」。\n至少要有一列是「电话号码」。");
+    const int height =
+        dialog_height_on_screen(context_.window(), context_.system(), std::min(760, 230 + 40 * std::max(1, shown)));
+    auto* d =
+        new RunDialog(&context_.window(), "请选择每一列是什么", to_qstring("「" + name + "」的表头没有认出电话号码"),
+                      "请把每一列选成对应的字段；用不到的列选「忽略」。\n至少要有一列是「电话号码」。");
     mapping_dialog_ = d;
 
     auto* list = new QScrollArea(d);
@@ -150,7 +143,7 @@ void NivoraApp::_show_mapping_dialog(const data::SheetData& sheet)
     std::vector<QComboBox*> combos;
     for (int i = 0; i < shown; ++i) {
         const std::string& header = sheet.headers[static_cast<std::size_t>(i)];
-        auto* label = new QLabel(header.empty() ? QString("第 %1 列").arg(i + 1) : q(header));
+        auto* label = new QLabel(header.empty() ? QString("第 %1 列").arg(i + 1) : to_qstring(header));
         label->setFixedWidth(260);
         label->setFont(theme::font(theme::BODY));
         auto* combo = new QComboBox;
@@ -158,11 +151,11 @@ void NivoraApp::_show_mapping_dialog(const data::SheetData& sheet)
         combo->setFont(theme::font(theme::BODY));
         combo->addItem(IGNORE_CHOICE);
         for (const auto& f : data::FIELD_LABELS) {
-            combo->addItem(q(f.label), q(f.field));
+            combo->addItem(to_qstring(f.label), to_qstring(f.field));
         }
         for (const auto& [column, field] : sheet.mapping) {
             if (static_cast<int>(column) == i) {
-                combo->setCurrentText(q(data::field_label(field)));
+                combo->setCurrentText(to_qstring(data::field_label(field)));
             }
         }
         grid->addWidget(label, i, 0, Qt::AlignLeft);
@@ -176,44 +169,49 @@ void NivoraApp::_show_mapping_dialog(const data::SheetData& sheet)
 
     const auto skip = [this, name] {
         skip_.insert(name);
-        _close_mapping_dialog();
+        close_mapping_dialog();
     };
     d->add_button("跳过，本次不再提示", false, 160, skip);
-    d->add_button("导入到输入数据", true, 140, [this, sheet, combos, d] {
-        std::vector<std::pair<std::size_t, std::string>> mapping;
-        bool has_phone = false;
-        for (std::size_t i = 0; i < combos.size(); ++i) {
-            const QString field = combos[i]->currentData().toString();
-            if (field.isEmpty()) {
-                continue;
-            }
-            mapping.emplace_back(i, field.toStdString());
-            has_phone = has_phone || field == "phone" || field == "other_phones";
-        }
-        if (!has_phone) {
-            prompter().warn(d, "还差一列电话", "请至少把一列选成「电话号码」。");
-            return;
-        }
-        data::SheetData chosen = sheet;
-        chosen.mapping = mapping;
-        chosen.needs_mapping = false;
-        data::SavedMapping saved = cfg_.import_mapping;
-        for (const auto& [column, field] : mapping) {
-            const std::string& header = sheet.headers[column];
-            if (!header.empty()) {
-                saved[data::normalize_header(header)] = field;
-            }
-        }
-        cfg_.import_mapping = saved;
-        save_settings_quietly();
-        _close_mapping_dialog();
-        _do_import(chosen);
-    });
+    d->add_button("导入到输入数据", true, 140, [this, sheet, combos] { import_with_chosen_columns(sheet, combos); });
     d->on_close_box(skip);
-    _center_dialog(d, 620, height);
+    d->show_centered_over(context_.window(), 620, height);
 }
 
-void NivoraApp::_close_mapping_dialog()
+// The mapping dialog's import button: the chosen columns are remembered by
+// their headers for later files.
+void ImportFlow::import_with_chosen_columns(const data::SheetData& sheet, const std::vector<QComboBox*>& combos)
+{
+    std::vector<std::pair<std::size_t, std::string>> mapping;
+    bool has_phone = false;
+    for (std::size_t i = 0; i < combos.size(); ++i) {
+        const QString field = combos[i]->currentData().toString();
+        if (field.isEmpty()) {
+            continue;
+        }
+        mapping.emplace_back(i, field.toStdString());
+        has_phone = has_phone || field == "phone" || field == "other_phones";
+    }
+    if (!has_phone) {
+        context_.prompter().warn(mapping_dialog_, "还差一列电话", "请至少把一列选成「电话号码」。");
+        return;
+    }
+    data::SheetData chosen = sheet;
+    chosen.mapping = mapping;
+    chosen.needs_mapping = false;
+    data::SavedMapping saved = context_.settings().import_mapping;
+    for (const auto& [column, field] : mapping) {
+        const std::string& header = sheet.headers[column];
+        if (!header.empty()) {
+            saved[data::normalize_header(header)] = field;
+        }
+    }
+    context_.settings().import_mapping = saved;
+    context_.save_settings_quietly();
+    close_mapping_dialog();
+    import(chosen);
+}
+
+void ImportFlow::close_mapping_dialog()
 {
     RunDialog* d = mapping_dialog_;
     mapping_dialog_ = nullptr;

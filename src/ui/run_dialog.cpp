@@ -1,12 +1,19 @@
 #include "ui/run_dialog.h"
 
+#include "platform/desktop.h"
+#include "ui/fit.h"
 #include "ui/theme.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace nivora::ui {
 
@@ -104,5 +111,50 @@ void RunDialog::closeEvent(QCloseEvent* event)
 }
 
 void RunDialog::reject() { close(); }
+
+void RunDialog::show_centered_over(const QWidget& window, int w, int h)
+{
+    setFixedSize(w, h);
+    move(0, 0);
+    show();
+    // At the origin the inner area's position is the frame's thickness.
+    const int frame_left = geometry().x() - frameGeometry().x();
+    const int frame_top = geometry().y() - frameGeometry().y();
+    const QRect inner = window.geometry();
+    const int x = std::max(0, inner.x() + (inner.width() - width()) / 2 - frame_left);
+    const int y = std::max(0, inner.y() + (inner.height() - height()) / 2 - frame_top);
+    move(x, y);
+    raise();
+}
+
+void RunDialog::show_bottom_right(int w, int h)
+{
+    setFixedSize(w, h);
+    move(0, 0);
+    show();
+    const int frame_left = geometry().x() - frameGeometry().x();
+    const int frame_top = geometry().y() - frameGeometry().y();
+    // The work area in logical units, as Qt places windows.
+    QRect work(0, 0, WORK_W_FALLBACK, WORK_H_FALLBACK);
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        work = screen->availableGeometry();
+    }
+    const int x = std::max(0, work.x() + work.width() - width() - 40 - frame_left);
+    const int y = std::max(0, work.y() + work.height() - height() - 100 - frame_top);
+    move(x, y);
+    raise();
+}
+
+int dialog_height_on_screen(const QWidget& window, platform::Desktop& system, int h, int margin)
+{
+    const double s = window.devicePixelRatioF();
+    int work_h = 0;
+    if (auto r = system.work_area()) {
+        work_h = r->height();
+    } else if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        work_h = static_cast<int>(std::lround(screen->availableGeometry().height() * s));
+    }
+    return dialog_height(h, s, work_h, margin);
+}
 
 }  // namespace nivora::ui

@@ -10,6 +10,10 @@ class QHBoxLayout;
 class QPushButton;
 class QLabel;
 
+namespace nivora::platform {
+class Desktop;
+}
+
 // The common form of the main window's dialogs: not modal, fixed size, kept
 // above other windows; a heading, a body text, an optional hint and a bar of
 // equal-width buttons.
@@ -33,6 +37,11 @@ public:
     QString heading_text() const;
     QString hint_text() const;
 
+    // Fixed at w x h and shown centred over `window`.
+    void show_centered_over(const QWidget& window, int w, int h);
+    // Fixed at w x h and shown at the bottom right of the primary screen's work area.
+    void show_bottom_right(int w, int h);
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
@@ -46,5 +55,8 @@ private:
     std::function<void()> close_box_;
     bool dismissed_ = false;
 };
+
+// A dialog height `h` capped to what the work area leaves at the window's scale.
+int dialog_height_on_screen(const QWidget& window, platform::Desktop& system, int h, int margin = 80);
 
 }  // namespace nivora::ui

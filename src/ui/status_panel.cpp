@@ -12,6 +12,9 @@
 
 namespace nivora::ui {
 
+namespace {
+
+// The colour of a state text; TEXT for texts without a colour of their own.
 const char* state_color(std::string_view state)
 {
     if (state == "空闲") {
@@ -29,6 +32,10 @@ const char* state_color(std::string_view state)
     return theme::TEXT;
 }
 
+}  // namespace
+
+namespace detail {
+
 int wrap_for_width(int physical_width, double scale)
 {
     const double logical = scale > 0 ? physical_width / scale : physical_width;
@@ -43,6 +50,8 @@ int row_height_for(double text_width, int wrap, bool placeholder)
     const int lines = std::max(1, static_cast<int>(std::ceil(text_width / std::max(120, wrap))));
     return std::max(ROW_H, lines * 18 + 4);
 }
+
+}  // namespace detail
 
 StatusPanel::StatusPanel(QWidget* parent) : QFrame(parent)
 {
@@ -158,12 +167,12 @@ void StatusPanel::fit_height(QLabel* l)
             width = 12.0 * static_cast<double>(t.size());
         }
     }
-    l->setFixedHeight(row_height_for(width, wrap_, placeholder));
+    l->setFixedHeight(detail::row_height_for(width, wrap_, placeholder));
 }
 
 void StatusPanel::rewrap(int logical_width)
 {
-    const int wrap = std::max(120, logical_width - LABEL_W - 36);
+    const int wrap = detail::wrap_for_width(logical_width, 1.0);
     if (std::abs(wrap - wrap_) < 8) {
         return;
     }

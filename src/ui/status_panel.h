@@ -39,12 +39,14 @@ inline constexpr int ROW_H = 20;
 inline constexpr int START_WRAP = 520;
 inline constexpr const char* EMPTY_VALUE = "—";
 
-// The colour of a state text; TEXT for texts without a colour of their own.
-const char* state_color(std::string_view state);
+namespace detail {
+
 // The wrap width for a panel width in physical pixels at a scale.
 int wrap_for_width(int physical_width, double scale);
 // The height of a row whose text is `text_width` logical units wide.
 int row_height_for(double text_width, int wrap, bool placeholder);
+
+}  // namespace detail
 
 class StatusPanel : public QFrame {
 public:

@@ -4,10 +4,14 @@
 #include "core/engine_fixture.h"
 #include "data/importer.h"
 #include "data/ledger.h"
+#include "ui/dialog_flows.h"
+#include "ui/hotkey.h"
 #include "ui/params_panel.h"
 #include "ui/qt_support.h"
+#include "ui/run_control.h"
 #include "ui/run_dialog.h"
 #include "ui/status_panel.h"
+#include "ui/window_fit.h"
 #include "utils/paths.h"
 
 #include <QComboBox>
@@ -104,7 +108,7 @@ protected:
     platform::sim::SimDesktop desktop{clock};
     FakeWeChat wechat;
     ScriptedPrompter prompter;
-    std::unique_ptr<NivoraApp> app;
+    std::unique_ptr<MainWindow> app;
 
     fs::path data() const { return dir.path() / "data"; }
     fs::path input() const { return data() / "输入数据.xlsx"; }
@@ -128,13 +132,13 @@ protected:
         deps.hotkey = false;
         deps.show = false;
         deps.plus_poll_ms = 1;
-        app = std::make_unique<NivoraApp>(std::move(deps), s);
+        app = std::make_unique<MainWindow>(std::move(deps), s);
     }
     void TearDown() override
     {
-        if (app->scheduler() != nullptr) {
-            app->scheduler()->stop();
-            app->scheduler()->join(10);
+        if (app->run().scheduler() != nullptr) {
+            app->run().scheduler()->stop();
+            app->run().scheduler()->join(10);
         }
         app.reset();
     }
@@ -144,12 +148,11 @@ protected:
         app->events().put({std::move(kind), std::move(fields)});
     }
     std::string action() const { return app->status_panel()->text("action").toStdString(); }
-    RunDialog* dialog(QDialog* d) const { return static_cast<RunDialog*>(d); }
     // Pumps the engine's events until the condition holds.
     template <typename F> bool pump_until(F condition)
     {
         return test::process_until([&] {
-            app->_poll_events();
+            app->handle_pending_events();
             return condition();
         });
     }
@@ -180,63 +183,63 @@ TEST_F(AppTest, EventPumpHandlesEveryKind)
     put("status", {{"state", std::string("运行中")}, {"today", 3LL}, {"nonsense", std::string("x")}});
     put("log", {{"text", std::string("x")}});
     put("row", {{"index", 1LL}});
-    app->_poll_events();
+    app->handle_pending_events();
     EXPECT_EQ(app->status_panel()->text("state"), "运行中");
     EXPECT_EQ(app->status_panel()->text("today"), "3");
     EXPECT_EQ(app->events().size(), 0u);
 
     app->set_state(UiState::RUNNING);
     put("paused", {{"reason", std::string("用户暂停")}});
-    app->_poll_events();
+    app->handle_pending_events();
     EXPECT_EQ(app->state(), UiState::PAUSED);
     put("resumed");
-    app->_poll_events();
+    app->handle_pending_events();
     EXPECT_EQ(app->state(), UiState::RUNNING);
     put("finished", {{"finished", false}, {"success", 4LL}});
-    app->_poll_events();
+    app->handle_pending_events();
     EXPECT_EQ(app->state(), UiState::PAUSED);
     EXPECT_EQ(app->status_panel()->text("today"), "4");
     put("finished");
-    app->_poll_events();
+    app->handle_pending_events();
     EXPECT_EQ(app->state(), UiState::IDLE);
     EXPECT_EQ(app->status_panel()->text("today"), "0");
 
     // F9 in idle does nothing; hotkey events act like the buttons.
     put("hotkey_resume");
-    app->_poll_events();
+    app->handle_pending_events();
     EXPECT_EQ(app->state(), UiState::IDLE);
 
     put("temp_done", {{"total", 0LL}});
-    app->_poll_events();
-    EXPECT_EQ(app->temp_done_dialog(), nullptr);
+    app->handle_pending_events();
+    EXPECT_EQ(app->flows().temp_done.dialog(), nullptr);
     put("temp_done", {{"total", 3LL}, {"success", 2LL}, {"failed", 1LL}});
-    app->_poll_events();
-    ASSERT_NE(app->temp_done_dialog(), nullptr);
-    EXPECT_EQ(dialog(app->temp_done_dialog())->body_label()->text(),
+    app->handle_pending_events();
+    ASSERT_NE(app->flows().temp_done.dialog(), nullptr);
+    EXPECT_EQ(app->flows().temp_done.dialog()->body_label()->text(),
               "共 3 条：成功 2 条，未成功 1 条。\n主表没有改动，会继续按原来的进度执行。\n未成功的记录在 "
               "data\\未成功添加.xlsx。");
-    dialog(app->temp_done_dialog())->press("知道了");
-    EXPECT_EQ(app->temp_done_dialog(), nullptr);
+    app->flows().temp_done.dialog()->press("知道了");
+    EXPECT_EQ(app->flows().temp_done.dialog(), nullptr);
 
     put("retry_offer", {{"count", 3LL}});
-    app->_poll_events();
-    ASSERT_NE(app->retry_dialog(), nullptr);
-    QDialog* first = app->retry_dialog();
-    EXPECT_EQ(dialog(first)->heading_text(), "这一轮有 3 位联系人没添加上");
+    app->handle_pending_events();
+    ASSERT_NE(app->flows().retry.dialog(), nullptr);
+    RunDialog* first = app->flows().retry.dialog();
+    EXPECT_EQ(first->heading_text(), "这一轮有 3 位联系人没添加上");
     EXPECT_EQ(action(), "有 3 条临时失败，等待您选择是否重试");
     put("retry_offer", {{"count", 5LL}});
-    app->_poll_events();
-    EXPECT_EQ(app->retry_dialog(), first);
-    dialog(first)->press("先不用了");
-    EXPECT_EQ(app->retry_dialog(), nullptr);
+    app->handle_pending_events();
+    EXPECT_EQ(app->flows().retry.dialog(), first);
+    first->press("先不用了");
+    EXPECT_EQ(app->flows().retry.dialog(), nullptr);
 
     put("need_plus", {{"rect", std::vector<long long>{0, 0, 10, 10}}});
-    app->_poll_events();
-    ASSERT_NE(app->plus_dialog(), nullptr);
-    EXPECT_EQ(dialog(app->plus_dialog())->hint_text(), "15 分钟内没检测到，会自动改为 10 分钟后提醒");
-    EXPECT_FALSE(app->plus_dialog()->findChildren<QPushButton*>().empty());
+    app->handle_pending_events();
+    ASSERT_NE(app->flows().plus_help.dialog(), nullptr);
+    EXPECT_EQ(app->flows().plus_help.dialog()->hint_text(), "15 分钟内没检测到，会自动改为 10 分钟后提醒");
+    EXPECT_FALSE(app->flows().plus_help.dialog()->findChildren<QPushButton*>().empty());
     bool later_button = false;
-    for (auto* b : app->plus_dialog()->findChildren<QPushButton*>()) {
+    for (auto* b : app->flows().plus_help.dialog()->findChildren<QPushButton*>()) {
         later_button = later_button || b->text() == "稍后提醒（10 分钟）";
     }
     EXPECT_TRUE(later_button);
@@ -245,32 +248,32 @@ TEST_F(AppTest, EventPumpHandlesEveryKind)
     // An error closes the help dialog without a reply and returns to idle.
     app->set_state(UiState::RUNNING);
     put("error", {{"message", std::string("坏了")}});
-    app->_poll_events();
-    EXPECT_EQ(app->plus_dialog(), nullptr);
-    EXPECT_FALSE(app->last_plus_reply().has_value());
+    app->handle_pending_events();
+    EXPECT_EQ(app->flows().plus_help.dialog(), nullptr);
+    EXPECT_FALSE(app->flows().plus_help.last_reply().has_value());
     EXPECT_EQ(app->state(), UiState::IDLE);
     EXPECT_EQ(action(), "出错：坏了");
 }
 
 TEST_F(AppTest, F9GivesOneEventPerPress)
 {
-    app->_hotkey_step(true);
+    app->hotkey().step(true);
     EXPECT_EQ(app->events().size(), 0u);  // idle
-    app->_hotkey_step(false);
+    app->hotkey().step(false);
     app->set_state(UiState::RUNNING);
     for (int i = 0; i < 20; ++i) {
-        app->_hotkey_step(true);
+        app->hotkey().step(true);
     }
     auto events = app->events().drain();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].kind, "hotkey_pause");
-    app->_hotkey_step(false);
+    app->hotkey().step(false);
     app->set_state(UiState::PAUSED);
-    app->_hotkey_step(true);
+    app->hotkey().step(true);
     events = app->events().drain();
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].kind, "hotkey_resume");
-    EXPECT_FALSE(app->_hotkey_step(std::nullopt));
+    EXPECT_FALSE(app->hotkey().step(std::nullopt));
 }
 
 TEST_F(AppTest, StartRefusedWhileATableIsOpenElsewhere)
@@ -279,7 +282,7 @@ TEST_F(AppTest, StartRefusedWhileATableIsOpenElsewhere)
     desktop.hold_file_open(utils::path_text(failed()), true);
     app->on_start();
     EXPECT_EQ(app->state(), UiState::IDLE);
-    EXPECT_EQ(app->scheduler(), nullptr);
+    EXPECT_EQ(app->run().scheduler(), nullptr);
     EXPECT_EQ(action(), "请先关闭：输入数据.xlsx、未成功添加.xlsx");
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].title, "数据表正在被打开");
@@ -302,11 +305,11 @@ TEST_F(AppTest, InvalidParametersBlockANewRun)
     app->on_start();
     EXPECT_EQ(action(), "参数有误：间隔下限不能大于上限");
     EXPECT_EQ(app->state(), UiState::IDLE);
-    EXPECT_EQ(app->scheduler(), nullptr);
+    EXPECT_EQ(app->run().scheduler(), nullptr);
     EXPECT_FALSE(fs::exists(config()));
 
     // Closing still goes on and leaves the file unwritten.
-    EXPECT_TRUE(app->on_close());
+    EXPECT_TRUE(app->run().confirm_close());
     EXPECT_FALSE(fs::exists(config()));
     EXPECT_EQ(action(), "参数有误：间隔下限不能大于上限");
 }
@@ -318,7 +321,7 @@ TEST_F(AppTest, ARunGoesFromStartToIdleAndDiscardsOldEvents)
     put("paused");  // left over from an earlier run
     app->on_start();
     EXPECT_EQ(app->state(), UiState::RUNNING);
-    ASSERT_NE(app->scheduler(), nullptr);
+    ASSERT_NE(app->run().scheduler(), nullptr);
     EXPECT_TRUE(fs::exists(config()));
     ASSERT_TRUE(pump_until([&] { return app->state() == UiState::IDLE; }));
     EXPECT_EQ(wechat.sent_to("13800138000"), 1);
@@ -360,12 +363,12 @@ TEST_F(AppTest, PauseWaitsForTheEngineThenCloseStopsWithoutAsking)
     ASSERT_TRUE(pump_until([&] { return app->state() == UiState::PAUSED; }));
     EXPECT_EQ(app->start_button()->text(), "继 续");
     EXPECT_EQ(app->pause_button()->text(), "暂 停（F9）");
-    ASSERT_TRUE(app->scheduler()->running());
+    ASSERT_TRUE(app->run().scheduler()->running());
 
     // Closing during a user pause asks nothing.
-    EXPECT_TRUE(app->on_close());
+    EXPECT_TRUE(app->run().confirm_close());
     EXPECT_TRUE(prompter.shown.empty());
-    EXPECT_FALSE(app->scheduler()->running());
+    EXPECT_FALSE(app->run().scheduler()->running());
     EXPECT_EQ(action(), "正在保存数据…");
 }
 
@@ -387,12 +390,12 @@ TEST_F(AppTest, ResumeTakesTheLiveParameters)
     ASSERT_TRUE(pump_until([&] { return app->state() == UiState::PAUSED; }));
     app->params_panel()->tag()->setText("老客户");
     app->params_panel()->interval_max()->setCurrentText("abc");  // read as the lower bound, 5
-    core::Scheduler* before = app->scheduler();
+    core::Scheduler* before = app->run().scheduler();
     app->on_start();
-    EXPECT_EQ(app->scheduler(), before);
-    EXPECT_EQ(app->scheduler()->settings().tag, "老客户");
-    EXPECT_EQ(app->cfg().tag, "老客户");
-    EXPECT_EQ(app->scheduler()->settings().interval_max, 5);
+    EXPECT_EQ(app->run().scheduler(), before);
+    EXPECT_EQ(app->run().scheduler()->settings().tag, "老客户");
+    EXPECT_EQ(app->settings().tag, "老客户");
+    EXPECT_EQ(app->run().scheduler()->settings().interval_max, 5);
     ASSERT_TRUE(pump_until([&] { return app->state() == UiState::IDLE; }));
     ASSERT_EQ(wechat.journal.size(), 2u);
     EXPECT_EQ(wechat.journal[1].tag, "老客户");
@@ -408,16 +411,16 @@ TEST_F(AppTest, ClosingDuringARunAsksThenStops)
     ASSERT_TRUE(test::process_until([&] { return gate.entered.load(); }));
 
     prompter.answers = {true};  // keep running
-    EXPECT_FALSE(app->on_close());
-    EXPECT_TRUE(app->scheduler()->running());
+    EXPECT_FALSE(app->run().confirm_close());
+    EXPECT_TRUE(app->run().scheduler()->running());
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].title, "任务进行中");
 
     prompter.answers = {false};  // pause, save and quit
     prompter.on_ask = [&] { gate.open = true; };
-    EXPECT_TRUE(app->on_close());
-    EXPECT_FALSE(app->scheduler()->running());
-    EXPECT_EQ(app->scheduler()->paused_reason(), "退出时主动停止");
+    EXPECT_TRUE(app->run().confirm_close());
+    EXPECT_FALSE(app->run().scheduler()->running());
+    EXPECT_EQ(app->run().scheduler()->paused_reason(), "退出时主动停止");
     EXPECT_TRUE(fs::exists(config()));
 }
 
@@ -438,14 +441,14 @@ TEST_F(AppTest, PlusHelpRepliesReachTheEngine)
         fs::remove(data() / "checkpoint.json");
         app->set_state(UiState::IDLE);
         app->on_start();
-        ASSERT_TRUE(pump_until([&] { return app->plus_dialog() != nullptr; })) << c.button;
-        ASSERT_TRUE(dialog(app->plus_dialog())->press(c.button));
-        EXPECT_EQ(app->plus_dialog(), nullptr);
-        ASSERT_TRUE(pump_until([&] { return !app->scheduler()->running(); })) << c.button;
-        app->_poll_events();
+        ASSERT_TRUE(pump_until([&] { return app->flows().plus_help.dialog() != nullptr; })) << c.button;
+        ASSERT_TRUE(app->flows().plus_help.dialog()->press(c.button));
+        EXPECT_EQ(app->flows().plus_help.dialog(), nullptr);
+        ASSERT_TRUE(pump_until([&] { return !app->run().scheduler()->running(); })) << c.button;
+        app->handle_pending_events();
         EXPECT_EQ(app->state(), c.end) << c.button;
-        ASSERT_TRUE(app->last_plus_reply().has_value());
-        EXPECT_FALSE(app->last_plus_reply()->position.has_value());
+        ASSERT_TRUE(app->flows().plus_help.last_reply().has_value());
+        EXPECT_FALSE(app->flows().plus_help.last_reply()->position.has_value());
         if (c.end == UiState::IDLE) {
             EXPECT_EQ(wechat.sent_to("13800138000"), 1) << c.button;
             wechat.journal.clear();
@@ -464,17 +467,19 @@ TEST_F(AppTest, ClickWatchIgnoresClicksOutsideAndTimesOutAfter900Seconds)
     desktop.schedule(100.3, [](platform::sim::SimDesktop& d) { d.user_release(); });
     desktop.schedule(200, [](platform::sim::SimDesktop& d) { d.user_press({20, 30}); });
     desktop.schedule(200.3, [](platform::sim::SimDesktop& d) { d.user_release(); });
-    app->_show_plus_help({"need_plus", {{"rect", std::vector<long long>{0, 0, 100, 100}}, {"minutes", 5LL}}});
-    ASSERT_TRUE(test::process_until([&] { return app->plus_dialog() == nullptr; }));
-    ASSERT_TRUE(app->last_plus_reply().has_value());
-    EXPECT_EQ(app->last_plus_reply()->kind, "clicked");
-    EXPECT_EQ(app->last_plus_reply()->position, (platform::Point{20, 30}));
+    put("need_plus", {{"rect", std::vector<long long>{0, 0, 100, 100}}, {"minutes", 5LL}});
+    app->handle_pending_events();
+    ASSERT_TRUE(test::process_until([&] { return app->flows().plus_help.dialog() == nullptr; }));
+    ASSERT_TRUE(app->flows().plus_help.last_reply().has_value());
+    EXPECT_EQ(app->flows().plus_help.last_reply()->kind, "clicked");
+    EXPECT_EQ(app->flows().plus_help.last_reply()->position, (platform::Point{20, 30}));
 
     // Nothing inside for 900 seconds: "later".
     const double start = clock.monotonic();
-    app->_show_plus_help({"need_plus", {{"rect", std::vector<long long>{0, 0, 100, 100}}}});
-    ASSERT_TRUE(test::process_until([&] { return app->plus_dialog() == nullptr; }));
-    EXPECT_EQ(app->last_plus_reply()->kind, "later");
+    put("need_plus", {{"rect", std::vector<long long>{0, 0, 100, 100}}});
+    app->handle_pending_events();
+    ASSERT_TRUE(test::process_until([&] { return app->flows().plus_help.dialog() == nullptr; }));
+    EXPECT_EQ(app->flows().plus_help.last_reply()->kind, "later");
     EXPECT_GE(clock.monotonic() - start, 900.0);
     EXPECT_LT(clock.monotonic() - start, 910.0);
 }
@@ -486,7 +491,7 @@ TEST_F(AppTest, RetryRewritesBothTablesAndStartsARetryRun)
     wechat.directory["13800138000"] = "found";
     wechat.form_failures = 1000;
     app->on_start();
-    ASSERT_TRUE(pump_until([&] { return app->retry_dialog() != nullptr; }));
+    ASSERT_TRUE(pump_until([&] { return app->flows().retry.dialog() != nullptr; }));
     ASSERT_TRUE(pump_until([&] { return app->state() == UiState::IDLE; }));
     ASSERT_EQ(data::read_failed_rows(failed()).size(), 1u);
     // Another failure that is not a retry row stays in the ledger.
@@ -496,19 +501,19 @@ TEST_F(AppTest, RetryRewritesBothTablesAndStartsARetryRun)
     // Rows in the input table: the user is asked; No changes nothing.
     write_input({{"丁公司", "赵六", "13600136000", "", ""}});
     prompter.answers = {false};
-    dialog(app->retry_dialog())->press("再试一次");
+    app->flows().retry.dialog()->press("再试一次");
     EXPECT_EQ(action(), "已取消重试，输入表原有数据保持不变");
     EXPECT_EQ(data::read_input_rows(input()).size(), 1u);
     EXPECT_EQ(data::read_failed_rows(failed()).size(), 2u);
 
     // The offer again; this time Yes.
-    app->_offer_retry(1);
+    app->flows().retry.offer(1);
     wechat.form_failures = 0;
     prompter.answers = {true};
-    core::Scheduler* old = app->scheduler();
-    dialog(app->retry_dialog())->press("再试一次");
-    ASSERT_NE(app->scheduler(), old);
-    EXPECT_TRUE(app->scheduler()->retry_mode());
+    core::Scheduler* old = app->run().scheduler();
+    app->flows().retry.dialog()->press("再试一次");
+    ASSERT_NE(app->run().scheduler(), old);
+    EXPECT_TRUE(app->run().scheduler()->retry_mode());
     EXPECT_EQ(app->state(), UiState::RUNNING);
     EXPECT_EQ(action(), "重试 1 条：启动中…");
     ASSERT_TRUE(pump_until([&] { return app->state() == UiState::IDLE; }));
@@ -534,7 +539,7 @@ TEST_F(AppTest, DroppedFileIsOfferedAndImported)
     write_sheet(data() / "名单.xlsx", {"公司", "姓名", "手机号"},
                 {{"甲公司", "张三", "13800138000"}, {"乙公司", "李四", "13900139000"}});
     prompter.answers = {true};
-    app->_import_dropped();
+    app->flows().imports.check_dropped();
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].title, "发现待导入的文件");
     EXPECT_EQ(action(), "已导入 2 条到输入数据（原文件已移到 data\\已导入）");
@@ -544,8 +549,8 @@ TEST_F(AppTest, DroppedFileIsOfferedAndImported)
     // Declined: left in place and not offered again.
     write_sheet(data() / "二号.xlsx", {"公司", "手机号"}, {{"丙公司", "13700137000"}});
     prompter.answers = {false};
-    app->_import_dropped();
-    app->_import_dropped();
+    app->flows().imports.check_dropped();
+    app->flows().imports.check_dropped();
     EXPECT_EQ(prompter.shown.size(), 2u);
     EXPECT_TRUE(fs::exists(data() / "二号.xlsx"));
 }
@@ -554,21 +559,21 @@ TEST_F(AppTest, UnrecognisedHeaderAsksForTheColumnsAndRemembersThem)
 {
     write_sheet(data() / "客户.xlsx", {"单位", "号", "杂项"}, {{"甲公司", "", "x"}, {"乙公司", "", "y"}});
     // The phone column holds no numbers either, so it cannot be guessed.
-    app->_import_dropped();
-    ASSERT_NE(app->mapping_dialog(), nullptr);
-    auto combos = app->mapping_dialog()->findChildren<QComboBox*>();
+    app->flows().imports.check_dropped();
+    ASSERT_NE(app->flows().imports.mapping_dialog(), nullptr);
+    auto combos = app->flows().imports.mapping_dialog()->findChildren<QComboBox*>();
     ASSERT_EQ(combos.size(), 3u);
     EXPECT_EQ(combos[0]->currentText(), "公司");
     // Nothing chosen as a phone: warned, still open.
-    dialog(app->mapping_dialog())->press("导入到输入数据");
+    app->flows().imports.mapping_dialog()->press("导入到输入数据");
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].title, "还差一列电话");
-    ASSERT_NE(app->mapping_dialog(), nullptr);
+    ASSERT_NE(app->flows().imports.mapping_dialog(), nullptr);
 
     combos[1]->setCurrentText("其他电话");
-    dialog(app->mapping_dialog())->press("导入到输入数据");
-    EXPECT_EQ(app->mapping_dialog(), nullptr);
-    EXPECT_EQ(app->cfg().import_mapping.at(data::normalize_header("号")), "other_phones");
+    app->flows().imports.mapping_dialog()->press("导入到输入数据");
+    EXPECT_EQ(app->flows().imports.mapping_dialog(), nullptr);
+    EXPECT_EQ(app->settings().import_mapping.at(data::normalize_header("号")), "other_phones");
     EXPECT_EQ(data::load(config()).import_mapping.at(data::normalize_header("号")), "other_phones");
     EXPECT_EQ(data::read_input_rows(input()).size(), 2u);
 }
@@ -601,11 +606,11 @@ TEST_F(ArchiveTest, OfferedForOldOrManyRows)
     const std::tuple<int, int, bool> cases[] = {{100, 15, true}, {100, 14, false}, {3001, 0, true}, {3000, 0, false}};
     for (const auto& [count, days, offered] : cases) {
         write_output(count, days);
-        app->_maybe_offer_archive();
-        EXPECT_EQ(app->archive_dialog() != nullptr, offered) << count << " rows, " << days << " days";
-        if (app->archive_dialog() != nullptr) {
-            dialog(app->archive_dialog())->dismiss();
-            app->_close_plus_dialog();
+        app->flows().archive.check_output_ledger();
+        EXPECT_EQ(app->flows().archive.dialog() != nullptr, offered) << count << " rows, " << days << " days";
+        if (app->flows().archive.dialog() != nullptr) {
+            app->flows().archive.dialog()->dismiss();
+            app->flows().plus_help.close();
         }
         app.reset();
         SetUp();
@@ -615,21 +620,21 @@ TEST_F(ArchiveTest, OfferedForOldOrManyRows)
 TEST_F(ArchiveTest, NotNowKeepsQuietForSevenDaysAndYesArchivesFromThenOn)
 {
     write_output(100, 20);
-    app->_maybe_offer_archive();
-    ASSERT_NE(app->archive_dialog(), nullptr);
-    dialog(app->archive_dialog())->press("暂不清理");
-    EXPECT_EQ(app->archive_dialog(), nullptr);
+    app->flows().archive.check_output_ledger();
+    ASSERT_NE(app->flows().archive.dialog(), nullptr);
+    app->flows().archive.dialog()->press("暂不清理");
+    EXPECT_EQ(app->flows().archive.dialog(), nullptr);
     EXPECT_EQ(action(), "已暂不清理，7 天内不再提醒");
     EXPECT_EQ(data::load(config()).archive_prompt_date, utils::format_date_iso(clock.now()));
 
-    app->cfg().archive_prompt_date = utils::format_date_iso(clock.now() - std::chrono::hours(24 * 6));
-    app->_maybe_offer_archive();
-    EXPECT_EQ(app->archive_dialog(), nullptr);
-    app->cfg().archive_prompt_date = utils::format_date_iso(clock.now() - std::chrono::hours(24 * 7));
-    app->_maybe_offer_archive();
-    ASSERT_NE(app->archive_dialog(), nullptr);
-    dialog(app->archive_dialog())->press("备份并清理");
-    EXPECT_TRUE(app->cfg().auto_archive);
+    app->settings().archive_prompt_date = utils::format_date_iso(clock.now() - std::chrono::hours(24 * 6));
+    app->flows().archive.check_output_ledger();
+    EXPECT_EQ(app->flows().archive.dialog(), nullptr);
+    app->settings().archive_prompt_date = utils::format_date_iso(clock.now() - std::chrono::hours(24 * 7));
+    app->flows().archive.check_output_ledger();
+    ASSERT_NE(app->flows().archive.dialog(), nullptr);
+    app->flows().archive.dialog()->press("备份并清理");
+    EXPECT_TRUE(app->settings().auto_archive);
     EXPECT_TRUE(data::load(config()).auto_archive);
     EXPECT_EQ(data::count_output_rows(data() / "输出结果.xlsx"), 0);
     EXPECT_NE(action().find("已归档 100 条旧记录到 data\\历史数据\\"), std::string::npos) << action();
@@ -641,19 +646,19 @@ TEST_F(ArchiveTest, NothingWhileABatchIsUnfinished)
     core::Checkpoint c;
     c.status = "paused";
     core::save(c, data() / "checkpoint.json", clock);
-    app->_maybe_offer_archive();
-    EXPECT_EQ(app->archive_dialog(), nullptr);
+    app->flows().archive.check_output_ledger();
+    EXPECT_EQ(app->flows().archive.dialog(), nullptr);
 }
 
 TEST_F(AppTest, SpareHeightGoesToTheStatusPanelWhenTheParametersFit)
 {
-    app->_rebalance(2000);
-    ASSERT_TRUE(app->fits().has_value());
-    EXPECT_TRUE(*app->fits());
-    EXPECT_EQ(app->body()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
-    app->_rebalance(500);
-    EXPECT_FALSE(*app->fits());
-    EXPECT_EQ(app->body()->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
+    app->fit().rebalance(2000);
+    ASSERT_TRUE(app->fit().fits().has_value());
+    EXPECT_TRUE(*app->fit().fits());
+    EXPECT_EQ(app->fit().body()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    app->fit().rebalance(500);
+    EXPECT_FALSE(*app->fit().fits());
+    EXPECT_EQ(app->fit().body()->verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
 }
 
 }  // namespace
@@ -666,17 +671,17 @@ TEST_F(AppTest, UnreadableFileIsSetAsideAfterFiveTriesAndAnEmptyOneSilently)
 {
     nivora::test::write_text(data() / "坏.xlsx", "not a workbook");
     for (int i = 0; i < 4; ++i) {
-        app->_import_dropped();
+        app->flows().imports.check_dropped();
     }
-    EXPECT_FALSE(app->import_skipped().contains("坏.xlsx"));
+    EXPECT_FALSE(app->flows().imports.skipped().contains("坏.xlsx"));
     EXPECT_EQ(action(), "—");
-    app->_import_dropped();
-    EXPECT_TRUE(app->import_skipped().contains("坏.xlsx"));
+    app->flows().imports.check_dropped();
+    EXPECT_TRUE(app->flows().imports.skipped().contains("坏.xlsx"));
     EXPECT_EQ(action(), "坏.xlsx 读取失败，已暂时忽略");
 
     write_sheet(data() / "空.xlsx", {"公司", "手机号"}, {});
-    app->_import_dropped();
-    EXPECT_TRUE(app->import_skipped().contains("空.xlsx"));
+    app->flows().imports.check_dropped();
+    EXPECT_TRUE(app->flows().imports.skipped().contains("空.xlsx"));
     EXPECT_TRUE(prompter.shown.empty());
 }
 
@@ -684,11 +689,11 @@ TEST_F(AppTest, DroppedFilesWaitWhileARunIsOn)
 {
     write_sheet(data() / "名单.xlsx", {"公司", "手机号"}, {{"甲公司", "13800138000"}});
     app->set_state(UiState::PAUSED);
-    app->_import_dropped();
+    app->flows().imports.check_dropped();
     EXPECT_TRUE(prompter.shown.empty());
     app->set_state(UiState::IDLE);
     prompter.answers = {true};
-    app->_import_dropped();
+    app->flows().imports.check_dropped();
     EXPECT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(data::read_input_rows(input()).size(), 1u);
 }

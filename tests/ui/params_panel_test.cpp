@@ -129,12 +129,12 @@ TEST_F(ParamsPanelTest, PlaceholderGoesToTheCursor)
 TEST(ToInt, DigitsOfAnyScriptAndBounds)
 {
     std::vector<std::string> errors;
-    EXPECT_EQ(to_int("\uFF15\uFF10", errors, "间隔上限", 5, 600), 50);
-    EXPECT_EQ(to_int("+7", errors, "间隔上限", 5, 600), 7);
+    EXPECT_EQ(detail::read_int_in_range("\uFF15\uFF10", errors, "间隔上限", 5, 600), 50);
+    EXPECT_EQ(detail::read_int_in_range("+7", errors, "间隔上限", 5, 600), 7);
     EXPECT_TRUE(errors.empty());
-    EXPECT_EQ(to_int("99999999999999999999", errors, "间隔上限", 5, 600), 600);
-    EXPECT_EQ(to_int("", errors, "间隔上限", 5, 600), 5);
-    EXPECT_EQ(to_int("1.5", errors, "间隔上限", 5, 600), 5);
+    EXPECT_EQ(detail::read_int_in_range("99999999999999999999", errors, "间隔上限", 5, 600), 600);
+    EXPECT_EQ(detail::read_int_in_range("", errors, "间隔上限", 5, 600), 5);
+    EXPECT_EQ(detail::read_int_in_range("1.5", errors, "间隔上限", 5, 600), 5);
     EXPECT_EQ(errors,
               (std::vector<std::string>{"间隔上限需在 5~600 之间", "间隔上限必须是数字", "间隔上限必须是数字"}));
 }

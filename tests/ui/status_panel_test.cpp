@@ -77,11 +77,11 @@ TEST_F(StatusPanelTest, RewrapOnlyForChangesOfEightOrMore)
 
 TEST(StatusWrap, PhysicalWidthAtScale)
 {
-    EXPECT_EQ(wrap_for_width(900, 1.5), 496);
-    EXPECT_EQ(wrap_for_width(150, 1.0), 120);
-    EXPECT_EQ(row_height_for(0, 520, true), 20);
-    EXPECT_EQ(row_height_for(100, 520, false), 22);
-    EXPECT_EQ(row_height_for(1100, 520, false), 58);
+    EXPECT_EQ(detail::wrap_for_width(900, 1.5), 496);
+    EXPECT_EQ(detail::wrap_for_width(150, 1.0), 120);
+    EXPECT_EQ(detail::row_height_for(0, 520, true), 20);
+    EXPECT_EQ(detail::row_height_for(100, 520, false), 22);
+    EXPECT_EQ(detail::row_height_for(1100, 520, false), 58);
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+#include "ui/window_context.h"
+
+#include "ui/status_panel.h"
+#include "ui/text.h"
+#include "utils/logger.h"
+#include "utils/paths.h"
+
+namespace nivora::ui {
+
+void WindowContext::set_action(const QString& text) const
+{
+    if (status_ != nullptr) {
+        status_->set("action", text.toStdString());
+    }
+}
+
+void WindowContext::set_action_now(const QString& text) const
+{
+    set_action(text);
+    if (status_ != nullptr) {
+        status_->repaint();
+    }
+}
+
+void WindowContext::save_settings_quietly() const
+{
+    try {
+        data::save(settings_, utils::config_path());
+    } catch (const std::exception& e) {
+        utils::get_logger().error(std::string("保存设置失败：") + e.what());
+    }
+}
+
+void WindowContext::open_file(const std::filesystem::path& path) const
+{
+    if (!system().open_with_default_program(utils::path_text(path))) {
+        set_action(to_qstring("打不开文件：" + utils::path_text(path)));
+    }
+}
+
+std::filesystem::path WindowContext::input_table_path() const
+{
+    return utils::resolve_path(settings_.input_file.empty() ? data::DEFAULTS.input_file : settings_.input_file);
+}
+
+}  // namespace nivora::ui
