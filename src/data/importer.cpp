@@ -406,18 +406,18 @@ std::string preview_text(const SheetData& sheet)
            " 行，其中 " + std::to_string(count_valid(records)) + " 行有有效手机号";
 }
 
-std::size_t import_to_input(const fs::path& input_path, const std::vector<InputRecord>& records)
+std::size_t import_to_input(const fs::path& input_path, const std::vector<InputRecord>& records, TableSaver& saver)
 {
     if (records.empty()) {
         return 0;
     }
-    ensure_input_file(input_path);
+    ensure_input_file(input_path, saver);
     std::vector<InputRecord> all;
     for (const core::Row& row : read_input_rows(input_path)) {
         all.push_back({row.company, row.name, row.phone, row.other_phones, row.remark});
     }
     all.insert(all.end(), records.begin(), records.end());
-    write_input_rows(input_path, all);
+    write_input_rows(input_path, all, saver);
     return records.size();
 }
 
@@ -449,12 +449,12 @@ fs::path archive(const fs::path& path, const fs::path& folder, const utils::Cloc
 }
 
 ImportResult import_file(const fs::path& data_folder, const fs::path& input_path, const SheetData& sheet,
-                         const utils::Clock& clock)
+                         const utils::Clock& clock, TableSaver& saver)
 {
     const fs::path old_path = sheet.path;
     const fs::path new_path = archive(old_path, data_folder, clock);
     try {
-        const std::size_t count = import_to_input(input_path, sheet.mapped_rows());
+        const std::size_t count = import_to_input(input_path, sheet.mapped_rows(), saver);
         return {count, new_path};
     } catch (...) {
         // Back where the user put it, unless something took its place meanwhile.

@@ -167,7 +167,8 @@ std::string preview_text(const SheetData& sheet);
 
 // Appends the records to the input table (created when missing) in one
 // atomic rewrite; returns how many were appended. Raises SaveFailed.
-std::size_t import_to_input(const fs::path& input_path, const std::vector<InputRecord>& records);
+std::size_t import_to_input(const fs::path& input_path, const std::vector<InputRecord>& records,
+                            TableSaver& saver = atomic_saver());
 
 // Moves the file into "已导入" in the folder and returns its new place. A name
 // already taken there gets the local time appended to its stem (and a counter
@@ -178,6 +179,6 @@ fs::path archive(const fs::path& path, const fs::path& folder, const utils::Cloc
 // table. On any failure the file is moved back (when that is possible) and
 // the failure passed on, so that the user's file is never lost.
 ImportResult import_file(const fs::path& data_folder, const fs::path& input_path, const SheetData& sheet,
-                         const utils::Clock& clock = utils::system_clock());
+                         const utils::Clock& clock = utils::system_clock(), TableSaver& saver = atomic_saver());
 
 }  // namespace nivora::data

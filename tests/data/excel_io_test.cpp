@@ -4,6 +4,7 @@
 #include "utils/atomic_file.h"
 #include "utils/paths.h"
 
+#include "support/held_table_saver.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -169,16 +170,16 @@ TEST(ExcelIo, ASaveOntoALockedTableRaisesSaveFailedAndKeepsTheOldFile)
     const auto path = dir / "输入数据.xlsx";
     write_input_rows(path, {{.name = "旧"}});
     const std::string before = read_text(path);
-    simulate_locked(path, true);
+    test::HeldTableSaver saver;
+    saver.hold(path);
     try {
-        write_input_rows(path, {{.name = "新"}});
+        write_input_rows(path, {{.name = "新"}}, saver);
         FAIL() << "no SaveFailed";
     } catch (const fs::filesystem_error& e) {
         // A handler of file-system errors takes it, and it carries the user's message.
         EXPECT_EQ(std::string(e.what()), "保存失败：" + utils::path_text(path) + "（请先关闭这个 Excel）");
         EXPECT_NE(dynamic_cast<const SaveFailed*>(&e), nullptr);
     }
-    simulate_locked(path, false);
     EXPECT_EQ(read_text(path), before);
     EXPECT_FALSE(fs::exists(utils::tmp_path_for(path)));
 }

@@ -2,6 +2,7 @@
 
 #include "utils/paths.h"
 
+#include "support/held_table_saver.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -31,13 +32,6 @@ fs::path make_book(const fs::path& path, const std::vector<Cells>& rows)
 }
 
 std::string mobile(int n) { return std::to_string(13800000000LL + n); }
-
-// Restores the save path of a table even when an assertion fails.
-struct LockedTable {
-    explicit LockedTable(fs::path p) : path(std::move(p)) { simulate_locked(path, true); }
-    ~LockedTable() { simulate_locked(path, false); }
-    fs::path path;
-};
 
 TEST(Importer, ListsOnlyDroppedWorkbooksAtTopLevelByName)
 {
@@ -402,10 +396,9 @@ TEST_F(ImportFileTest, FailedInputWritePutsFileBack)
     const auto sheet = read_sheet(dropped, {});
     ASSERT_TRUE(sheet.has_value());
     const std::string before = read_text(input);
-    {
-        LockedTable lock(input);
-        EXPECT_THROW(import_file(data, input, *sheet, clock), SaveFailed);
-    }
+    test::HeldTableSaver saver;
+    saver.hold(input);
+    EXPECT_THROW(import_file(data, input, *sheet, clock, saver), SaveFailed);
     EXPECT_TRUE(fs::exists(dropped));
     EXPECT_FALSE(fs::exists(at(data, "已导入/名单.xlsx")));
     EXPECT_EQ(read_text(input), before);
