@@ -48,7 +48,7 @@ bool open_elsewhere(platform::Desktop& desktop, const fs::path& path)
     }
 }
 
-std::vector<std::string> open_tables(platform::Desktop& desktop, const TableList& tables)
+std::vector<std::string> tables_open_elsewhere(platform::Desktop& desktop, const TableList& tables)
 {
     std::vector<std::string> held;
     for (const auto& [name, path] : tables) {

@@ -71,8 +71,11 @@ using xlsx::cell_text;
 // Display name and path of each table, in the order they are to be reported.
 using TableList = std::vector<std::pair<std::string, fs::path>>;
 
+// True when another program (Excel, WPS) holds the file open; false in doubt.
 bool open_elsewhere(platform::Desktop& desktop, const fs::path& path);
-std::vector<std::string> open_tables(platform::Desktop& desktop, const TableList& tables);
+// The names of the existing tables that another program holds open, in list
+// order.
+std::vector<std::string> tables_open_elsewhere(platform::Desktop& desktop, const TableList& tables);
 
 // A new one-sheet workbook with the bold centred header, frozen at A2, and
 // the given widths (none when the list is empty).

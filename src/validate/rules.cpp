@@ -212,7 +212,9 @@ bool DuplicateChecker::all_used(const std::vector<std::string>& phones) const
                                           [&](const std::string& p) { return p.empty() || used.contains(p); });
 }
 
-std::string _fill(std::string_view tmpl, const TemplateValues& values)
+namespace detail {
+
+std::string fill_template(std::string_view tmpl, const TemplateValues& values)
 {
     std::string out;
     bool last_numeric = false;
@@ -257,6 +259,8 @@ std::string _fill(std::string_view tmpl, const TemplateValues& values)
     return utils::trim(out);
 }
 
+}  // namespace detail
+
 std::string build_remark(std::string_view tmpl, std::string_view name, std::string_view phone, std::string_view company,
                          const std::optional<std::string>& date, int max_len, const utils::Clock& clock)
 {
@@ -287,7 +291,7 @@ std::string build_remark(std::string_view tmpl, std::string_view name, std::stri
         values[std::string(PH_YEAR)] = with_date ? part(0, 4) : std::string();
         values[std::string(PH_MONTH)] = with_date ? month : std::string();
         values[std::string(PH_DAY)] = with_date ? part(6, 8) : std::string();
-        return _fill(tmpl, values);
+        return detail::fill_template(tmpl, values);
     };
     auto fits = [&](const std::string& text) { return utils::length(text) <= limit; };
 

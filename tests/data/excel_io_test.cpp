@@ -198,7 +198,7 @@ TEST(ExcelIo, OpenTablesReportsHeldExistingTablesInOrder)
                               {"临时添加数据.xlsx", dir / "临时添加数据.xlsx"},  // missing: never reported
                               {"输出结果.xlsx", output},
                               {"未成功添加.xlsx", failed}};
-    EXPECT_EQ(open_tables(desktop, tables), (std::vector<std::string>{"输入数据.xlsx", "未成功添加.xlsx"}));
+    EXPECT_EQ(tables_open_elsewhere(desktop, tables), (std::vector<std::string>{"输入数据.xlsx", "未成功添加.xlsx"}));
 }
 
 }  // namespace
