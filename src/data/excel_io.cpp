@@ -1,5 +1,6 @@
 #include "data/excel_io.h"
 
+#include "data/config.h"
 #include "platform/desktop.h"
 #include "utils/atomic_file.h"
 #include "utils/paths.h"
@@ -36,6 +37,23 @@ void simulate_locked(const fs::path& path, bool locked)
     } else {
         locked_paths().erase(key);
     }
+}
+
+fs::path input_table_path(const Settings& settings)
+{
+    return utils::resolve_path(settings.input_file.empty() ? DEFAULTS.input_file : settings.input_file);
+}
+
+fs::path in_data_folder(std::string_view name) { return utils::data_dir() / utils::to_path(name); }
+
+TableList table_paths(const Settings& settings)
+{
+    return {
+        {std::string(INPUT_NAME), input_table_path(settings)},
+        {std::string(TEMP_NAME), in_data_folder(TEMP_NAME)},
+        {std::string(OUTPUT_NAME), in_data_folder(OUTPUT_NAME)},
+        {std::string(FAILED_NAME), in_data_folder(FAILED_NAME)},
+    };
 }
 
 bool open_elsewhere(platform::Desktop& desktop, const fs::path& path)

@@ -18,6 +18,10 @@ namespace nivora::platform {
 class Desktop;
 }
 
+namespace nivora::data {
+struct Settings;
+}
+
 // The program's four tables and the history tables: names, headers, widths,
 // reading and rewriting, the atomic save and the open-elsewhere probe.
 namespace nivora::data {
@@ -70,6 +74,14 @@ using xlsx::cell_text;
 
 // Display name and path of each table, in the order they are to be reported.
 using TableList = std::vector<std::pair<std::string, fs::path>>;
+
+// The input table where the settings put it (a relative path is taken from
+// the root folder).
+fs::path input_table_path(const Settings& settings);
+// A file of the data folder.
+fs::path in_data_folder(std::string_view name);
+// The four tables: input, temporary, output, not-added.
+TableList table_paths(const Settings& settings);
 
 // True when another program (Excel, WPS) holds the file open; false in doubt.
 bool open_elsewhere(platform::Desktop& desktop, const fs::path& path);

@@ -8,6 +8,7 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace nivora::data {
@@ -93,17 +94,10 @@ const std::vector<NormalAlias>& aliases_by_length()
 
 std::string join_nonempty(const std::vector<std::string_view>& parts, std::string_view sep)
 {
-    std::string out;
-    for (std::string_view part : parts) {
-        if (part.empty()) {
-            continue;
-        }
-        if (!out.empty()) {
-            out += sep;
-        }
-        out += part;
-    }
-    return utils::trim(out);
+    std::vector<std::string_view> nonempty;
+    std::copy_if(parts.begin(), parts.end(), std::back_inserter(nonempty),
+                 [](std::string_view part) { return !part.empty(); });
+    return utils::trim(utils::join(nonempty, sep));
 }
 
 std::size_t count_valid(const std::vector<InputRecord>& records)
@@ -217,7 +211,7 @@ std::optional<std::string_view> match_field(std::string_view header, const Saved
     // Whole UTF-8 sequences only ever match at character boundaries, so a
     // byte search is a character search here.
     for (const NormalAlias& alias : aliases_by_length()) {
-        if (!alias.key.empty() && key.find(alias.key) != std::string::npos) {
+        if (!alias.key.empty() && utils::contains(key, alias.key)) {
             return alias.field;
         }
     }

@@ -26,10 +26,7 @@ namespace {
 QString q(const std::string& s) { return QString::fromStdString(s); }
 QString q(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
-fs::path input_path(const data::Settings& cfg)
-{
-    return utils::resolve_path(cfg.input_file.empty() ? "data/输入数据.xlsx" : cfg.input_file);
-}
+fs::path input_path(const data::Settings& cfg) { return data::input_table_path(cfg); }
 
 }  // namespace
 

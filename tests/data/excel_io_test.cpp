@@ -1,5 +1,6 @@
 #include "data/excel_io.h"
 
+#include "data/config.h"
 #include "platform/sim/sim_desktop.h"
 #include "utils/atomic_file.h"
 #include "utils/paths.h"
@@ -199,6 +200,24 @@ TEST(ExcelIo, OpenTablesReportsHeldExistingTablesInOrder)
                               {"输出结果.xlsx", output},
                               {"未成功添加.xlsx", failed}};
     EXPECT_EQ(tables_open_elsewhere(desktop, tables), (std::vector<std::string>{"输入数据.xlsx", "未成功添加.xlsx"}));
+}
+
+TEST(ExcelIo, TablePathsPutTheInputWhereTheSettingsSayAndTheRestInTheDataFolder)
+{
+    TempDir dir;
+    test::ScopedEnv home("NIVORA_HOME", utils::path_text(dir.path()));
+    Settings settings;
+    const TableList tables = table_paths(settings);
+    const TableList want = {{"输入数据.xlsx", dir / "data" / "输入数据.xlsx"},
+                            {"临时添加数据.xlsx", dir / "data" / "临时添加数据.xlsx"},
+                            {"输出结果.xlsx", dir / "data" / "输出结果.xlsx"},
+                            {"未成功添加.xlsx", dir / "data" / "未成功添加.xlsx"}};
+    EXPECT_EQ(tables, want);
+    settings.input_file = "";
+    EXPECT_EQ(input_table_path(settings), dir / "data" / "输入数据.xlsx") << "a blank setting means the default";
+    settings.input_file = "名单/客户.xlsx";
+    EXPECT_EQ(input_table_path(settings), dir / "名单" / "客户.xlsx");
+    EXPECT_EQ(in_data_folder(HISTORY_DIR), dir / "data" / "历史数据");
 }
 
 }  // namespace
