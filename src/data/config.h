@@ -83,6 +83,10 @@ inline constexpr auto BOOL_FIELDS = std::to_array<BoolField>({
     {"debug_log", &Settings::debug_log},
 });
 
+// "今日已发送 <sent> 条申请，达到上限 <limit> 条": the start of every message
+// about the daily limit.
+std::string daily_limit_text(int sent, int limit);
+
 // The field names an import mapping may point to.
 inline constexpr std::array<std::string_view, 5> IMPORT_FIELDS = {"company", "name", "phone", "other_phones", "remark"};
 

@@ -1,5 +1,6 @@
 #include "data/excel_io.h"
 
+#include "data/config.h"
 #include "platform/desktop.h"
 #include "utils/atomic_file.h"
 #include "utils/paths.h"
@@ -9,18 +10,9 @@
 
 namespace nivora::data {
 
-SaveFailed::SaveFailed(std::string message, const fs::path& path, std::error_code ec)
-    : fs::filesystem_error(message, path, ec), message_(std::move(message))
-{
-}
-
-std::string save_failed_message(const fs::path& path)
-{
-    return "保存失败：" + utils::path_text(path) + "（请先关闭这个 Excel）";
-}
-
 namespace {
 
+// Held by simulate_locked; read only by save_workbook.
 std::mutex locks_mutex;
 std::set<fs::path>& locked_paths()
 {
@@ -47,6 +39,23 @@ void simulate_locked(const fs::path& path, bool locked)
     }
 }
 
+fs::path input_table_path(const Settings& settings)
+{
+    return utils::resolve_path(settings.input_file.empty() ? DEFAULTS.input_file : settings.input_file);
+}
+
+fs::path in_data_folder(std::string_view name) { return utils::data_dir() / utils::to_path(name); }
+
+TableList table_paths(const Settings& settings)
+{
+    return {
+        {std::string(INPUT_NAME), input_table_path(settings)},
+        {std::string(TEMP_NAME), in_data_folder(TEMP_NAME)},
+        {std::string(OUTPUT_NAME), in_data_folder(OUTPUT_NAME)},
+        {std::string(FAILED_NAME), in_data_folder(FAILED_NAME)},
+    };
+}
+
 bool open_elsewhere(platform::Desktop& desktop, const fs::path& path)
 {
     try {
@@ -57,7 +66,7 @@ bool open_elsewhere(platform::Desktop& desktop, const fs::path& path)
     }
 }
 
-std::vector<std::string> open_tables(platform::Desktop& desktop, const TableList& tables)
+std::vector<std::string> tables_open_elsewhere(platform::Desktop& desktop, const TableList& tables)
 {
     std::vector<std::string> held;
     for (const auto& [name, path] : tables) {
@@ -71,19 +80,19 @@ std::vector<std::string> open_tables(platform::Desktop& desktop, const TableList
 
 void save_workbook(xlsx::Workbook& book, const fs::path& path)
 {
+    if (!is_simulated_locked(path)) {
+        atomic_saver().save(book, path);
+        return;
+    }
     try {
         if (path.has_parent_path()) {
             fs::create_directories(path.parent_path());
         }
         utils::atomic_write_with(path, [&](const fs::path& tmp) {
             book.save(tmp);
-            if (is_simulated_locked(path)) {
-                throw fs::filesystem_error("target is locked", tmp, path,
-                                           std::make_error_code(std::errc::device_or_resource_busy));
-            }
+            throw fs::filesystem_error("target is locked", tmp, path,
+                                       std::make_error_code(std::errc::device_or_resource_busy));
         });
-    } catch (const SaveFailed&) {
-        throw;
     } catch (const fs::filesystem_error& e) {
         throw SaveFailed(save_failed_message(path), path, e.code());
     }
@@ -133,14 +142,14 @@ bool is_blank_sheet(const xlsx::Sheet& sheet)
 namespace {
 
 fs::path ensure_table(const fs::path& path, std::string_view title, std::span<const std::string_view> headers,
-                      std::span<const double> widths)
+                      std::span<const double> widths, TableSaver& saver)
 {
     std::error_code ec;
     if (fs::exists(path, ec)) {
         return path;
     }
     xlsx::Workbook book = new_table(title, headers, widths);
-    save_workbook(book, path);
+    saver.save(book, path);
     return path;
 }
 
@@ -151,19 +160,22 @@ std::string row_text(const std::vector<xlsx::Cell>& cells, std::size_t column)
 
 }  // namespace
 
-fs::path ensure_input_file(const fs::path& path) { return ensure_table(path, "输入数据", INPUT_HEADERS, INPUT_WIDTHS); }
-
-fs::path ensure_temp_file(const fs::path& data_folder)
+fs::path ensure_input_file(const fs::path& path, TableSaver& saver)
 {
-    return ensure_table(data_folder / utils::to_path(TEMP_NAME), "临时添加数据", INPUT_HEADERS, INPUT_WIDTHS);
+    return ensure_table(path, "输入数据", INPUT_HEADERS, INPUT_WIDTHS, saver);
 }
 
-std::pair<fs::path, fs::path> ensure_result_files(const fs::path& data_folder)
+fs::path ensure_temp_file(const fs::path& data_folder, TableSaver& saver)
+{
+    return ensure_table(data_folder / utils::to_path(TEMP_NAME), "临时添加数据", INPUT_HEADERS, INPUT_WIDTHS, saver);
+}
+
+std::pair<fs::path, fs::path> ensure_result_files(const fs::path& data_folder, TableSaver& saver)
 {
     const fs::path output =
-        ensure_table(data_folder / utils::to_path(OUTPUT_NAME), "输出结果", OUTPUT_HEADERS, OUTPUT_WIDTHS);
+        ensure_table(data_folder / utils::to_path(OUTPUT_NAME), "输出结果", OUTPUT_HEADERS, OUTPUT_WIDTHS, saver);
     const fs::path failed =
-        ensure_table(data_folder / utils::to_path(FAILED_NAME), "未成功添加", FAILED_HEADERS, INPUT_WIDTHS);
+        ensure_table(data_folder / utils::to_path(FAILED_NAME), "未成功添加", FAILED_HEADERS, INPUT_WIDTHS, saver);
     return {output, failed};
 }
 
@@ -194,7 +206,7 @@ std::vector<core::Row> read_input_rows(const fs::path& path)
     return rows;
 }
 
-void clear_input_rows(const fs::path& path)
+void clear_input_rows(const fs::path& path, TableSaver& saver)
 {
     std::error_code ec;
     if (!fs::exists(path, ec)) {
@@ -203,10 +215,10 @@ void clear_input_rows(const fs::path& path)
     xlsx::Workbook book = xlsx::Workbook::load(path);
     xlsx::Sheet& sheet = book.active_sheet();
     sheet.delete_row_range(2, sheet.last_used_row());
-    save_workbook(book, path);
+    saver.save(book, path);
 }
 
-void remove_rows_by_keys(const fs::path& path, const std::set<core::RowKey>& keys)
+void remove_rows_by_keys(const fs::path& path, const std::set<core::RowKey>& keys, TableSaver& saver)
 {
     std::error_code ec;
     if (keys.empty() || !fs::exists(path, ec)) {
@@ -225,10 +237,10 @@ void remove_rows_by_keys(const fs::path& path, const std::set<core::RowKey>& key
         return;
     }
     sheet.delete_rows(doomed);
-    save_workbook(book, path);
+    saver.save(book, path);
 }
 
-fs::path write_input_rows(const fs::path& path, const std::vector<InputRecord>& records)
+fs::path write_input_rows(const fs::path& path, const std::vector<InputRecord>& records, TableSaver& saver)
 {
     xlsx::Workbook book = new_table("输入数据", INPUT_HEADERS, INPUT_WIDTHS);
     xlsx::Sheet& sheet = book.active_sheet();
@@ -236,7 +248,7 @@ fs::path write_input_rows(const fs::path& path, const std::vector<InputRecord>& 
         const std::array<std::string, 5> texts = {r.company, r.name, r.phone, r.other_phones, r.remark};
         append_text_row(sheet, texts, INPUT_PHONE_COLUMNS);
     }
-    save_workbook(book, path);
+    saver.save(book, path);
     return path;
 }
 
@@ -275,7 +287,7 @@ std::vector<FailedRow> read_failed_rows(const fs::path& path)
     return rows;
 }
 
-fs::path write_failed_rows(const fs::path& path, const std::vector<FailedRow>& rows)
+fs::path write_failed_rows(const fs::path& path, const std::vector<FailedRow>& rows, TableSaver& saver)
 {
     xlsx::Workbook book = new_table("未成功添加", FAILED_HEADERS, INPUT_WIDTHS);
     xlsx::Sheet& sheet = book.active_sheet();
@@ -286,7 +298,7 @@ fs::path write_failed_rows(const fs::path& path, const std::vector<FailedRow>& r
         }
         append_text_row(sheet, texts, INPUT_PHONE_COLUMNS);
     }
-    save_workbook(book, path);
+    saver.save(book, path);
     return path;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/table_saver.h"
 #include "model/row.h"
 #include "data/xlsx/cell.h"
 #include "data/xlsx/workbook.h"
@@ -15,6 +16,10 @@
 
 namespace nivora::platform {
 class Desktop;
+}
+
+namespace nivora::data {
+struct Settings;
 }
 
 // The program's four tables and the history tables: names, headers, widths,
@@ -44,23 +49,11 @@ inline constexpr std::array<double, 9> OUTPUT_WIDTHS = {24, 12, 18, 24, 28, 12, 
 inline constexpr std::array<std::size_t, 2> INPUT_PHONE_COLUMNS = {3, 4};
 inline constexpr std::array<std::size_t, 3> OUTPUT_PHONE_COLUMNS = {3, 4, 8};
 
-// A table could not be saved, usually because Excel or WPS holds it open.
-// A file-system error, so handlers of those take it too; what() is the
-// user's message.
-class SaveFailed : public fs::filesystem_error {
-public:
-    SaveFailed(std::string message, const fs::path& path, std::error_code ec);
-    const char* what() const noexcept override { return message_.c_str(); }
-    const std::string& message() const { return message_; }
-
-private:
-    std::string message_;
-};
-
-std::string save_failed_message(const fs::path& path);
-
-// Test and demo seam: a path marked here fails every save the way a table
-// held open by Excel does, until it is released.
+// The ledger writers save through here: the atomic save, except for a path
+// marked by simulate_locked, which fails the way a table held open by Excel
+// does. Both go once OutputWriter, FailedWriter and archive_old_rows take a
+// TableSaver; everything else takes one already.
+void save_workbook(xlsx::Workbook& book, const fs::path& path);
 void simulate_locked(const fs::path& path, bool locked);
 
 // Five texts in the input table's column order.
@@ -82,12 +75,19 @@ using xlsx::cell_text;
 // Display name and path of each table, in the order they are to be reported.
 using TableList = std::vector<std::pair<std::string, fs::path>>;
 
-bool open_elsewhere(platform::Desktop& desktop, const fs::path& path);
-std::vector<std::string> open_tables(platform::Desktop& desktop, const TableList& tables);
+// The input table where the settings put it (a relative path is taken from
+// the root folder).
+fs::path input_table_path(const Settings& settings);
+// A file of the data folder.
+fs::path in_data_folder(std::string_view name);
+// The four tables: input, temporary, output, not-added.
+TableList table_paths(const Settings& settings);
 
-// The atomic save of a workbook: <name>.tmp beside the target, then one
-// rename. Raises SaveFailed when either step fails; the target is unchanged.
-void save_workbook(xlsx::Workbook& book, const fs::path& path);
+// True when another program (Excel, WPS) holds the file open; false in doubt.
+bool open_elsewhere(platform::Desktop& desktop, const fs::path& path);
+// The names of the existing tables that another program holds open, in list
+// order.
+std::vector<std::string> tables_open_elsewhere(platform::Desktop& desktop, const TableList& tables);
 
 // A new one-sheet workbook with the bold centred header, frozen at A2, and
 // the given widths (none when the list is empty).
@@ -101,17 +101,19 @@ std::size_t append_text_row(xlsx::Sheet& sheet, std::span<const std::string> tex
 // True when the sheet is blank: no row beyond the first and A1 reads empty.
 bool is_blank_sheet(const xlsx::Sheet& sheet);
 
-fs::path ensure_input_file(const fs::path& path);
-fs::path ensure_temp_file(const fs::path& data_folder);
-std::pair<fs::path, fs::path> ensure_result_files(const fs::path& data_folder);
+fs::path ensure_input_file(const fs::path& path, TableSaver& saver = atomic_saver());
+fs::path ensure_temp_file(const fs::path& data_folder, TableSaver& saver = atomic_saver());
+std::pair<fs::path, fs::path> ensure_result_files(const fs::path& data_folder, TableSaver& saver = atomic_saver());
 
 std::vector<core::Row> read_input_rows(const fs::path& path);
-void clear_input_rows(const fs::path& path);
-void remove_rows_by_keys(const fs::path& path, const std::set<core::RowKey>& keys);
-fs::path write_input_rows(const fs::path& path, const std::vector<InputRecord>& records);
+void clear_input_rows(const fs::path& path, TableSaver& saver = atomic_saver());
+void remove_rows_by_keys(const fs::path& path, const std::set<core::RowKey>& keys, TableSaver& saver = atomic_saver());
+fs::path write_input_rows(const fs::path& path, const std::vector<InputRecord>& records,
+                          TableSaver& saver = atomic_saver());
 
 std::string failed_remark(const core::Row& row);
 std::vector<FailedRow> read_failed_rows(const fs::path& path);
-fs::path write_failed_rows(const fs::path& path, const std::vector<FailedRow>& rows);
+fs::path write_failed_rows(const fs::path& path, const std::vector<FailedRow>& rows,
+                           TableSaver& saver = atomic_saver());
 
 }  // namespace nivora::data

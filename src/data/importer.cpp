@@ -8,6 +8,7 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <iterator>
 #include <set>
 
 namespace nivora::data {
@@ -93,17 +94,10 @@ const std::vector<NormalAlias>& aliases_by_length()
 
 std::string join_nonempty(const std::vector<std::string_view>& parts, std::string_view sep)
 {
-    std::string out;
-    for (std::string_view part : parts) {
-        if (part.empty()) {
-            continue;
-        }
-        if (!out.empty()) {
-            out += sep;
-        }
-        out += part;
-    }
-    return utils::trim(out);
+    std::vector<std::string_view> nonempty;
+    std::copy_if(parts.begin(), parts.end(), std::back_inserter(nonempty),
+                 [](std::string_view part) { return !part.empty(); });
+    return utils::trim(utils::join(nonempty, sep));
 }
 
 std::size_t count_valid(const std::vector<InputRecord>& records)
@@ -189,7 +183,9 @@ std::string normalize_header(std::string_view text)
     return out;
 }
 
-std::optional<std::string_view> _match_field(std::string_view header, const SavedMapping& saved)
+namespace detail {
+
+std::optional<std::string_view> match_field(std::string_view header, const SavedMapping& saved)
 {
     const std::string key = normalize_header(header);
     if (key.empty()) {
@@ -215,14 +211,14 @@ std::optional<std::string_view> _match_field(std::string_view header, const Save
     // Whole UTF-8 sequences only ever match at character boundaries, so a
     // byte search is a character search here.
     for (const NormalAlias& alias : aliases_by_length()) {
-        if (!alias.key.empty() && key.find(alias.key) != std::string::npos) {
+        if (!alias.key.empty() && utils::contains(key, alias.key)) {
             return alias.field;
         }
     }
     return std::nullopt;
 }
 
-std::size_t _find_header_row(const TextMatrix& matrix, const SavedMapping& saved)
+std::size_t find_header_row(const TextMatrix& matrix, const SavedMapping& saved)
 {
     const std::size_t limit = std::min(HEADER_SCAN_ROWS, matrix.size());
     std::vector<bool> data_row(limit);
@@ -239,7 +235,7 @@ std::size_t _find_header_row(const TextMatrix& matrix, const SavedMapping& saved
         }
         const auto score =
             static_cast<std::size_t>(std::count_if(matrix[r].begin(), matrix[r].end(), [&](const std::string& c) {
-                return _match_field(c, saved).has_value();
+                return match_field(c, saved).has_value();
             }));
         if (score > best_score) {
             best = r;
@@ -258,7 +254,7 @@ std::size_t _find_header_row(const TextMatrix& matrix, const SavedMapping& saved
     return 0;
 }
 
-void _guess_phone_columns(SheetData& sheet)
+void guess_phone_columns(SheetData& sheet)
 {
     std::vector<const std::vector<std::string>*> sample;
     const std::size_t limit = std::min(PHONE_SAMPLE_ROWS, sheet.rows.size());
@@ -308,6 +304,8 @@ void _guess_phone_columns(SheetData& sheet)
     }
 }
 
+}  // namespace detail
+
 std::optional<SheetData> read_sheet(const fs::path& path, const SavedMapping& saved)
 {
     xlsx::ReadOptions options;
@@ -328,7 +326,7 @@ std::optional<SheetData> read_sheet(const fs::path& path, const SavedMapping& sa
         return std::nullopt;
     }
 
-    const std::size_t header_row = _find_header_row(matrix, saved);
+    const std::size_t header_row = detail::find_header_row(matrix, saved);
     std::vector<std::string> headers = matrix[header_row];
     while (!headers.empty() && is_blank(headers.back())) {
         headers.pop_back();
@@ -343,7 +341,7 @@ std::optional<SheetData> read_sheet(const fs::path& path, const SavedMapping& sa
 
     std::set<std::string_view> taken;
     for (std::size_t column = 0; column < sheet.headers.size(); ++column) {
-        const auto field = _match_field(sheet.headers[column], saved);
+        const auto field = detail::match_field(sheet.headers[column], saved);
         if (!field || (is_single_field(*field) && taken.contains(*field))) {
             continue;
         }
@@ -367,7 +365,7 @@ std::optional<SheetData> read_sheet(const fs::path& path, const SavedMapping& sa
         return std::any_of(sheet.mapping.begin(), sheet.mapping.end(), [](const auto& m) { return m.second == PHONE; });
     };
     if (!has_phone_column() && !sheet.rows.empty()) {
-        _guess_phone_columns(sheet);
+        detail::guess_phone_columns(sheet);
     }
     sheet.needs_mapping = !has_phone_column();
     return sheet;
@@ -406,22 +404,22 @@ std::string preview_text(const SheetData& sheet)
            " 行，其中 " + std::to_string(count_valid(records)) + " 行有有效手机号";
 }
 
-std::size_t import_to_input(const fs::path& input_path, const std::vector<InputRecord>& records)
+std::size_t import_to_input(const fs::path& input_path, const std::vector<InputRecord>& records, TableSaver& saver)
 {
     if (records.empty()) {
         return 0;
     }
-    ensure_input_file(input_path);
+    ensure_input_file(input_path, saver);
     std::vector<InputRecord> all;
     for (const core::Row& row : read_input_rows(input_path)) {
         all.push_back({row.company, row.name, row.phone, row.other_phones, row.remark});
     }
     all.insert(all.end(), records.begin(), records.end());
-    write_input_rows(input_path, all);
+    write_input_rows(input_path, all, saver);
     return records.size();
 }
 
-fs::path archive(const fs::path& path, const fs::path& folder, const utils::Clock& clock)
+fs::path move_to_imported(const fs::path& path, const fs::path& folder, const utils::Clock& clock)
 {
     const fs::path dir = folder / utils::to_path(IMPORTED_DIR);
     fs::path target = dir / path.filename();
@@ -449,12 +447,12 @@ fs::path archive(const fs::path& path, const fs::path& folder, const utils::Cloc
 }
 
 ImportResult import_file(const fs::path& data_folder, const fs::path& input_path, const SheetData& sheet,
-                         const utils::Clock& clock)
+                         const utils::Clock& clock, TableSaver& saver)
 {
     const fs::path old_path = sheet.path;
-    const fs::path new_path = archive(old_path, data_folder, clock);
+    const fs::path new_path = move_to_imported(old_path, data_folder, clock);
     try {
-        const std::size_t count = import_to_input(input_path, sheet.mapped_rows());
+        const std::size_t count = import_to_input(input_path, sheet.mapped_rows(), saver);
         return {count, new_path};
     } catch (...) {
         // Back where the user put it, unless something took its place meanwhile.

@@ -143,19 +143,24 @@ std::vector<fs::path> list_drop_files(const fs::path& folder, const std::optiona
 // key of the saved mapping.
 std::string normalize_header(std::string_view text);
 
+// Steps of read_sheet, open to tests.
+namespace detail {
+
 // The field a header stands for: the saved mapping first, then an alias equal
 // to it (or one of the input table's own headers), then the longest alias
 // contained in it.
-std::optional<std::string_view> _match_field(std::string_view header, const SavedMapping& saved);
+std::optional<std::string_view> match_field(std::string_view header, const SavedMapping& saved);
 
 // Index of the header row among the first rows of the matrix. Rows holding a
 // valid mobile number are data, never the header; among the others the one
 // with the most recognised headers wins.
-std::size_t _find_header_row(const TextMatrix& matrix, const SavedMapping& saved);
+std::size_t find_header_row(const TextMatrix& matrix, const SavedMapping& saved);
 
 // Assigns phone (and other_phones) to unassigned columns whose sample cells
 // mostly hold mobile numbers.
-void _guess_phone_columns(SheetData& sheet);
+void guess_phone_columns(SheetData& sheet);
+
+}  // namespace detail
 
 // Reads the active sheet of a dropped workbook. None when the sheet is empty
 // or its header row is blank. A file that is no readable workbook raises
@@ -167,17 +172,19 @@ std::string preview_text(const SheetData& sheet);
 
 // Appends the records to the input table (created when missing) in one
 // atomic rewrite; returns how many were appended. Raises SaveFailed.
-std::size_t import_to_input(const fs::path& input_path, const std::vector<InputRecord>& records);
+std::size_t import_to_input(const fs::path& input_path, const std::vector<InputRecord>& records,
+                            TableSaver& saver = atomic_saver());
 
 // Moves the file into "已导入" in the folder and returns its new place. A name
 // already taken there gets the local time appended to its stem (and a counter
 // after that if even this name is taken). Raises MoveFailed.
-fs::path archive(const fs::path& path, const fs::path& folder, const utils::Clock& clock = utils::system_clock());
+fs::path move_to_imported(const fs::path& path, const fs::path& folder,
+                          const utils::Clock& clock = utils::system_clock());
 
 // Moves the sheet's file into "已导入", then appends its records to the input
 // table. On any failure the file is moved back (when that is possible) and
 // the failure passed on, so that the user's file is never lost.
 ImportResult import_file(const fs::path& data_folder, const fs::path& input_path, const SheetData& sheet,
-                         const utils::Clock& clock = utils::system_clock());
+                         const utils::Clock& clock = utils::system_clock(), TableSaver& saver = atomic_saver());
 
 }  // namespace nivora::data

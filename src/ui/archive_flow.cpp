@@ -25,7 +25,7 @@ void ArchiveFlow::check_output_ledger()
     } catch (const std::exception&) {
         // An unreadable checkpoint counts as none.
     }
-    const fs::path output = utils::data_dir() / utils::to_path(data::OUTPUT_NAME);
+    const fs::path output = data::in_data_folder(data::OUTPUT_NAME);
     int count = 0;
     std::optional<std::chrono::year_month_day> oldest;
     try {
@@ -82,8 +82,8 @@ void ArchiveFlow::offer(int count)
 
 void ArchiveFlow::archive(bool automatic)
 {
-    const fs::path output = utils::data_dir() / utils::to_path(data::OUTPUT_NAME);
-    const fs::path history = utils::data_dir() / utils::to_path(data::HISTORY_DIR);
+    const fs::path output = data::in_data_folder(data::OUTPUT_NAME);
+    const fs::path history = data::in_data_folder(data::HISTORY_DIR);
     data::ArchiveResult result;
     try {
         result =

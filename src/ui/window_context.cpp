@@ -40,7 +40,7 @@ void WindowContext::open_file(const std::filesystem::path& path) const
 
 std::filesystem::path WindowContext::input_table_path() const
 {
-    return utils::resolve_path(settings_.input_file.empty() ? data::DEFAULTS.input_file : settings_.input_file);
+    return data::input_table_path(settings_);
 }
 
 }  // namespace nivora::ui

@@ -130,6 +130,17 @@ std::string trim(std::string_view s)
                                          cps.begin() + static_cast<std::ptrdiff_t>(e)));
 }
 
+std::string without_spaces(std::string_view s)
+{
+    std::vector<char32_t> kept;
+    for (char32_t cp : code_points(s)) {
+        if (!is_space(cp)) {
+            kept.push_back(cp);
+        }
+    }
+    return to_utf8(kept);
+}
+
 std::string nfkc(std::string_view s)
 {
     std::string valid = is_valid_utf8(s) ? std::string(s) : to_utf8(code_points(s));
@@ -156,7 +167,28 @@ std::string ascii_lower(std::string_view s)
     return out;
 }
 
+bool contains(std::string_view s, std::string_view part) { return s.find(part) != std::string_view::npos; }
+bool contains(std::u32string_view set, char32_t cp) { return set.find(cp) != std::u32string_view::npos; }
 bool starts_with(std::string_view s, std::string_view prefix) { return s.starts_with(prefix); }
 bool ends_with(std::string_view s, std::string_view suffix) { return s.ends_with(suffix); }
+
+namespace {
+
+template <typename Text> std::string join_texts(const std::vector<Text>& parts, std::string_view sep)
+{
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (i > 0) {
+            out += sep;
+        }
+        out += parts[i];
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string join(const std::vector<std::string>& parts, std::string_view sep) { return join_texts(parts, sep); }
+std::string join(const std::vector<std::string_view>& parts, std::string_view sep) { return join_texts(parts, sep); }
 
 }  // namespace nivora::utils

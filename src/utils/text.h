@@ -27,6 +27,8 @@ bool is_space(char32_t cp);
 bool is_decimal_digit_ascii(char32_t cp);
 
 std::string trim(std::string_view s);
+// s without any Unicode white space.
+std::string without_spaces(std::string_view s);
 
 // Unicode compatibility normalisation: full-width digits and signs, the
 // ideographic space and the like become their ASCII forms.
@@ -36,7 +38,14 @@ std::string nfkc(std::string_view s);
 // zip readers compare without ASCII case.
 std::string ascii_lower(std::string_view s);
 
+bool contains(std::string_view s, std::string_view part);
+// Whether the code point is one of those in the set.
+bool contains(std::u32string_view set, char32_t cp);
 bool starts_with(std::string_view s, std::string_view prefix);
 bool ends_with(std::string_view s, std::string_view suffix);
+
+// The parts with sep between each two.
+std::string join(const std::vector<std::string>& parts, std::string_view sep);
+std::string join(const std::vector<std::string_view>& parts, std::string_view sep);
 
 }  // namespace nivora::utils

@@ -16,8 +16,6 @@ using CodePoints = std::vector<char32_t>;
 // above it the chunk is taken to hold several numbers separated by blanks.
 constexpr std::size_t LOOSE_SINGLE_MAX = 20;
 
-bool contains(std::u32string_view set, char32_t cp) { return set.find(cp) != std::u32string_view::npos; }
-
 // The non-empty pieces between runs of characters for which `is_sep` holds.
 template <typename Pred> std::vector<CodePoints> split_runs(const CodePoints& cps, Pred is_sep)
 {
@@ -88,11 +86,11 @@ bool is_numeric(std::string_view s)
 
 }  // namespace
 
-bool is_strong_split_char(char32_t cp) { return contains(STRONG_SPLIT_CHARS, cp); }
+bool is_strong_split_char(char32_t cp) { return utils::contains(STRONG_SPLIT_CHARS, cp); }
 
 bool is_split_char(char32_t cp) { return utils::is_space(cp) || is_strong_split_char(cp); }
 
-bool is_strip_char(char32_t cp) { return utils::is_space(cp) || contains(STRIP_CHARS, cp); }
+bool is_strip_char(char32_t cp) { return utils::is_space(cp) || utils::contains(STRIP_CHARS, cp); }
 
 std::string cell_text(const PhoneCell& raw)
 {
@@ -212,7 +210,9 @@ bool DuplicateChecker::all_used(const std::vector<std::string>& phones) const
                                           [&](const std::string& p) { return p.empty() || used.contains(p); });
 }
 
-std::string _fill(std::string_view tmpl, const TemplateValues& values)
+namespace detail {
+
+std::string fill_template(std::string_view tmpl, const TemplateValues& values)
 {
     std::string out;
     bool last_numeric = false;
@@ -257,6 +257,8 @@ std::string _fill(std::string_view tmpl, const TemplateValues& values)
     return utils::trim(out);
 }
 
+}  // namespace detail
+
 std::string build_remark(std::string_view tmpl, std::string_view name, std::string_view phone, std::string_view company,
                          const std::optional<std::string>& date, int max_len, const utils::Clock& clock)
 {
@@ -276,9 +278,8 @@ std::string build_remark(std::string_view tmpl, std::string_view name, std::stri
         month = std::to_string(std::stoi(month));
     }
 
-    const bool uses_date = tmpl.find("{当天日期}") != std::string_view::npos ||
-                           tmpl.find("{年}") != std::string_view::npos || tmpl.find("{月}") != std::string_view::npos ||
-                           tmpl.find("{日}") != std::string_view::npos;
+    const bool uses_date = utils::contains(tmpl, "{当天日期}") || utils::contains(tmpl, "{年}") ||
+                           utils::contains(tmpl, "{月}") || utils::contains(tmpl, "{日}");
     auto fill = [&](std::string_view company_value, bool with_date) {
         TemplateValues values{{std::string(PH_NAME), std::string(name)},
                               {std::string(PH_PHONE), std::string(phone)},
@@ -287,7 +288,7 @@ std::string build_remark(std::string_view tmpl, std::string_view name, std::stri
         values[std::string(PH_YEAR)] = with_date ? part(0, 4) : std::string();
         values[std::string(PH_MONTH)] = with_date ? month : std::string();
         values[std::string(PH_DAY)] = with_date ? part(6, 8) : std::string();
-        return _fill(tmpl, values);
+        return detail::fill_template(tmpl, values);
     };
     auto fits = [&](const std::string& text) { return utils::length(text) <= limit; };
 
@@ -299,7 +300,7 @@ std::string build_remark(std::string_view tmpl, std::string_view name, std::stri
     // Cut the company to the room left beside everything else. An all-digit
     // cut between two numeric neighbours gains a hyphen the room did not
     // count, so shorten it further rather than exceed the limit.
-    if (!company.empty() && tmpl.find("{公司}") != std::string_view::npos) {
+    if (!company.empty() && utils::contains(tmpl, "{公司}")) {
         const std::size_t base = utils::length(fill({}, true));
         if (base < limit) {
             for (std::size_t n = std::min(limit - base, utils::length(company)); n > 0; --n) {
@@ -322,7 +323,7 @@ std::optional<std::size_t> match_area(const std::vector<char32_t>& cps)
 {
     constexpr std::u32string_view area_ends = U"市區区";
     for (std::size_t n = 0; n < cps.size() && n <= 6; ++n) {
-        if (n >= 2 && contains(area_ends, cps[n])) {
+        if (n >= 2 && utils::contains(area_ends, cps[n])) {
             return n;
         }
         if (cps[n] < 0x4E00 || cps[n] > 0x9FA5) {

@@ -32,10 +32,7 @@ static_assert(filled_and_distinct(NON_NAME_SUFFIXES));
 
 }  // namespace
 
-bool is_name_punct(char32_t cp)
-{
-    return utils::is_space(cp) || NAME_PUNCT_CHARS.find(cp) != std::u32string_view::npos;
-}
+bool is_name_punct(char32_t cp) { return utils::is_space(cp) || utils::contains(NAME_PUNCT_CHARS, cp); }
 
 bool is_chinese(std::string_view text)
 {

@@ -177,5 +177,10 @@ TEST(Config, ByteOrderMarkIsAccepted)
     EXPECT_EQ(load(dir / "config.json").daily_limit, 40);
 }
 
+TEST(Config, DailyLimitTextNamesSentAndLimit)
+{
+    EXPECT_EQ(daily_limit_text(3, 5), "今日已发送 3 条申请，达到上限 5 条");
+}
+
 }  // namespace
 }  // namespace nivora::data

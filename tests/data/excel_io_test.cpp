@@ -1,9 +1,11 @@
 #include "data/excel_io.h"
 
+#include "data/config.h"
 #include "platform/sim/sim_desktop.h"
 #include "utils/atomic_file.h"
 #include "utils/paths.h"
 
+#include "support/held_table_saver.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -169,16 +171,16 @@ TEST(ExcelIo, ASaveOntoALockedTableRaisesSaveFailedAndKeepsTheOldFile)
     const auto path = dir / "输入数据.xlsx";
     write_input_rows(path, {{.name = "旧"}});
     const std::string before = read_text(path);
-    simulate_locked(path, true);
+    test::HeldTableSaver saver;
+    saver.hold(path);
     try {
-        write_input_rows(path, {{.name = "新"}});
+        write_input_rows(path, {{.name = "新"}}, saver);
         FAIL() << "no SaveFailed";
     } catch (const fs::filesystem_error& e) {
         // A handler of file-system errors takes it, and it carries the user's message.
         EXPECT_EQ(std::string(e.what()), "保存失败：" + utils::path_text(path) + "（请先关闭这个 Excel）");
         EXPECT_NE(dynamic_cast<const SaveFailed*>(&e), nullptr);
     }
-    simulate_locked(path, false);
     EXPECT_EQ(read_text(path), before);
     EXPECT_FALSE(fs::exists(utils::tmp_path_for(path)));
 }
@@ -197,7 +199,25 @@ TEST(ExcelIo, OpenTablesReportsHeldExistingTablesInOrder)
                               {"临时添加数据.xlsx", dir / "临时添加数据.xlsx"},  // missing: never reported
                               {"输出结果.xlsx", output},
                               {"未成功添加.xlsx", failed}};
-    EXPECT_EQ(open_tables(desktop, tables), (std::vector<std::string>{"输入数据.xlsx", "未成功添加.xlsx"}));
+    EXPECT_EQ(tables_open_elsewhere(desktop, tables), (std::vector<std::string>{"输入数据.xlsx", "未成功添加.xlsx"}));
+}
+
+TEST(ExcelIo, TablePathsPutTheInputWhereTheSettingsSayAndTheRestInTheDataFolder)
+{
+    TempDir dir;
+    test::ScopedEnv home("NIVORA_HOME", utils::path_text(dir.path()));
+    Settings settings;
+    const TableList tables = table_paths(settings);
+    const TableList want = {{"输入数据.xlsx", dir / "data" / "输入数据.xlsx"},
+                            {"临时添加数据.xlsx", dir / "data" / "临时添加数据.xlsx"},
+                            {"输出结果.xlsx", dir / "data" / "输出结果.xlsx"},
+                            {"未成功添加.xlsx", dir / "data" / "未成功添加.xlsx"}};
+    EXPECT_EQ(tables, want);
+    settings.input_file = "";
+    EXPECT_EQ(input_table_path(settings), dir / "data" / "输入数据.xlsx") << "a blank setting means the default";
+    settings.input_file = "名单/客户.xlsx";
+    EXPECT_EQ(input_table_path(settings), dir / "名单" / "客户.xlsx");
+    EXPECT_EQ(in_data_folder(HISTORY_DIR), dir / "data" / "历史数据");
 }
 
 }  // namespace

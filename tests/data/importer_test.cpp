@@ -2,6 +2,7 @@
 
 #include "utils/paths.h"
 
+#include "support/held_table_saver.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -31,13 +32,6 @@ fs::path make_book(const fs::path& path, const std::vector<Cells>& rows)
 }
 
 std::string mobile(int n) { return std::to_string(13800000000LL + n); }
-
-// Restores the save path of a table even when an assertion fails.
-struct LockedTable {
-    explicit LockedTable(fs::path p) : path(std::move(p)) { simulate_locked(path, true); }
-    ~LockedTable() { simulate_locked(path, false); }
-    fs::path path;
-};
 
 TEST(Importer, ListsOnlyDroppedWorkbooksAtTopLevelByName)
 {
@@ -132,7 +126,7 @@ TEST(Importer, MatchesHeadersToFields)
         {"", std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(_match_field(c.header, saved), c.want) << c.header;
+        EXPECT_EQ(detail::match_field(c.header, saved), c.want) << c.header;
     }
 }
 
@@ -154,16 +148,16 @@ TEST(Importer, FindsHeaderRow)
         {"nothing fits: the first row", {{"", ""}, {phone}}, 0},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(_find_header_row(c.matrix, {}), c.want) << c.what;
+        EXPECT_EQ(detail::find_header_row(c.matrix, {}), c.want) << c.what;
     }
 
     // Ten data rows on top: the header below them is never looked at.
     TextMatrix all_data(10, {"张三", phone});
     all_data.push_back({"姓名", "电话"});
-    EXPECT_EQ(_find_header_row(all_data, {}), 0u);
+    EXPECT_EQ(detail::find_header_row(all_data, {}), 0u);
 
     // A header known only from the saved mapping scores too.
-    EXPECT_EQ(_find_header_row({{"Title"}, {"Customer", "Mobile"}, {"张三", phone}}, {{"mobile", "phone"}}), 1u);
+    EXPECT_EQ(detail::find_header_row({{"Title"}, {"Customer", "Mobile"}, {"张三", phone}}, {{"mobile", "phone"}}), 1u);
 }
 
 TEST(Importer, GuessesPhoneColumnsByHits)
@@ -177,7 +171,7 @@ TEST(Importer, GuessesPhoneColumnsByHits)
     sheet.rows = {
         {phone, phone, phone}, {"x", "x", phone}, {"x", "x", phone}, {"", "x", phone}, {"", "x", phone}, {"", "", ""},
     };
-    _guess_phone_columns(sheet);
+    detail::guess_phone_columns(sheet);
     EXPECT_EQ(sheet.mapping, (Mapping{{2, "name"}, {0, "phone"}}));
 
     // Equal hits: the column further right is phone, the other other_phones.
@@ -186,14 +180,14 @@ TEST(Importer, GuessesPhoneColumnsByHits)
     for (int i = 0; i < 40; ++i) {
         tie.rows.push_back({std::to_string(i), mobile(i), "x", mobile(100 + i)});
     }
-    _guess_phone_columns(tie);
+    detail::guess_phone_columns(tie);
     EXPECT_EQ(tie.mapping, (Mapping{{3, "phone"}, {1, "other_phones"}}));
 
     // More hits beat position.
     SheetData more;
     more.headers = {"甲", "乙"};
     more.rows = {{phone, phone}, {phone, "x"}};
-    _guess_phone_columns(more);
+    detail::guess_phone_columns(more);
     EXPECT_EQ(more.mapping, (Mapping{{0, "phone"}, {1, "other_phones"}}));
 
     // Only the first 60 rows are sampled.
@@ -201,7 +195,7 @@ TEST(Importer, GuessesPhoneColumnsByHits)
     late.headers = {"X"};
     late.rows.assign(60, {"无"});
     late.rows.insert(late.rows.end(), 100, {phone});
-    _guess_phone_columns(late);
+    detail::guess_phone_columns(late);
     EXPECT_TRUE(late.mapping.empty());
 }
 
@@ -347,21 +341,23 @@ TEST(Importer, ArchiveAddsTimeOnNameClash)
     const auto imported = at(dir.path(), "已导入");
 
     write_text(at(dir.path(), "名单.xlsx"), "first");
-    EXPECT_EQ(archive(at(dir.path(), "名单.xlsx"), dir.path(), clock), at(imported, "名单.xlsx"));
+    EXPECT_EQ(move_to_imported(at(dir.path(), "名单.xlsx"), dir.path(), clock), at(imported, "名单.xlsx"));
 
     write_text(at(dir.path(), "名单.xlsx"), "second");
-    EXPECT_EQ(archive(at(dir.path(), "名单.xlsx"), dir.path(), clock), at(imported, "名单_20260305-140709.xlsx"));
+    EXPECT_EQ(move_to_imported(at(dir.path(), "名单.xlsx"), dir.path(), clock),
+              at(imported, "名单_20260305-140709.xlsx"));
 
     // Same second again: nothing already archived is replaced.
     write_text(at(dir.path(), "名单.xlsx"), "third");
-    EXPECT_EQ(archive(at(dir.path(), "名单.xlsx"), dir.path(), clock), at(imported, "名单_20260305-140709_2.xlsx"));
+    EXPECT_EQ(move_to_imported(at(dir.path(), "名单.xlsx"), dir.path(), clock),
+              at(imported, "名单_20260305-140709_2.xlsx"));
 
     EXPECT_FALSE(fs::exists(at(dir.path(), "名单.xlsx")));
     EXPECT_EQ(read_text(at(imported, "名单.xlsx")), "first");
     EXPECT_EQ(read_text(at(imported, "名单_20260305-140709.xlsx")), "second");
     EXPECT_EQ(read_text(at(imported, "名单_20260305-140709_2.xlsx")), "third");
 
-    EXPECT_THROW(archive(at(dir.path(), "不存在.xlsx"), dir.path(), clock), MoveFailed);
+    EXPECT_THROW(move_to_imported(at(dir.path(), "不存在.xlsx"), dir.path(), clock), MoveFailed);
 }
 
 struct ImportFileTest : ::testing::Test {
@@ -402,10 +398,9 @@ TEST_F(ImportFileTest, FailedInputWritePutsFileBack)
     const auto sheet = read_sheet(dropped, {});
     ASSERT_TRUE(sheet.has_value());
     const std::string before = read_text(input);
-    {
-        LockedTable lock(input);
-        EXPECT_THROW(import_file(data, input, *sheet, clock), SaveFailed);
-    }
+    test::HeldTableSaver saver;
+    saver.hold(input);
+    EXPECT_THROW(import_file(data, input, *sheet, clock, saver), SaveFailed);
     EXPECT_TRUE(fs::exists(dropped));
     EXPECT_FALSE(fs::exists(at(data, "已导入/名单.xlsx")));
     EXPECT_EQ(read_text(input), before);

@@ -42,5 +42,30 @@ TEST(Text, NfkcFoldsFullWidthForms)
     EXPECT_EQ(nfkc("张三"), "张三");
 }
 
+TEST(Text, WithoutSpacesDropsEveryUnicodeWhiteSpace)
+{
+    EXPECT_EQ(without_spaces(" 添加\u3000朋友\t"), "添加朋友");
+    EXPECT_EQ(without_spaces("138 0000\u00a00001"), "13800000001");
+    EXPECT_EQ(without_spaces(""), "");
+    EXPECT_EQ(without_spaces("a\xff"), "a\uFFFD") << "damaged bytes read as the replacement character";
+}
+
+TEST(Text, ContainsFindsPartsAndCodePoints)
+{
+    EXPECT_TRUE(contains("操作过于频繁", "频繁"));
+    EXPECT_TRUE(contains("abc", ""));
+    EXPECT_FALSE(contains("频", "频繁"));
+    EXPECT_TRUE(contains(U"市區区", U'区'));
+    EXPECT_FALSE(contains(U"市區区", U'场'));
+}
+
+TEST(Text, JoinPutsTheSeparatorBetweenParts)
+{
+    EXPECT_EQ(join(std::vector<std::string>{"输入数据.xlsx", "输出结果.xlsx"}, "、"), "输入数据.xlsx、输出结果.xlsx");
+    EXPECT_EQ(join(std::vector<std::string>{"a"}, "；"), "a");
+    EXPECT_EQ(join(std::vector<std::string>{}, "；"), "");
+    EXPECT_EQ(join(std::vector<std::string_view>{"a", "", "b"}, ","), "a,,b");
+}
+
 }  // namespace
 }  // namespace nivora::utils

@@ -253,10 +253,10 @@ TEST(Fill, PlaceholdersAndHyphenBetweenNumbers)
         {"", ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(_fill(c.tmpl, values), c.want) << c.tmpl;
+        EXPECT_EQ(detail::fill_template(c.tmpl, values), c.want) << c.tmpl;
     }
-    EXPECT_EQ(_fill("{电话}{电话}", {{"电话", NUM}}), "13800000001-13800000001");
-    EXPECT_EQ(_fill("{姓名}{电话}", {}), "{姓名}{电话}");
+    EXPECT_EQ(detail::fill_template("{电话}{电话}", {{"电话", NUM}}), "13800000001-13800000001");
+    EXPECT_EQ(detail::fill_template("{姓名}{电话}", {}), "{姓名}{电话}");
 }
 
 struct RemarkCase {

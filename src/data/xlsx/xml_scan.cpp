@@ -187,7 +187,6 @@ bool XmlScanner::markup(std::size_t at, bool& wait, bool final)
     }
     if (starts(buf_, at, "<!")) {
         // Workbook parts never carry a DTD; one is a sign of an entity attack.
-        refused_dtd_ = true;
         return fail("DTD refused");
     }
     return plain_tag(at, wait, final);

@@ -22,7 +22,6 @@ public:
     // False on an error (see error()); the handler may stop the scan early.
     bool feed(const char* data, std::size_t size, bool final);
     const std::string& error() const { return error_; }
-    bool refused_dtd() const { return refused_dtd_; }
 
 private:
     bool run(bool final);
@@ -44,7 +43,6 @@ private:
     std::vector<const char*> attr_ptrs_;
     std::string decoded_;
     std::string error_;
-    bool refused_dtd_ = false;
 };
 
 // Whether a part's first bytes say it is UTF-8 (a BOM, or no declaration of
