@@ -1,5 +1,6 @@
 #include "ui/window_context.h"
 
+#include "data/excel_io.h"
 #include "ui/status_panel.h"
 #include "ui/text.h"
 #include "utils/logger.h"
