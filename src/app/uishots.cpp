@@ -111,7 +111,7 @@ int main(int argc, char** argv)
     window._show_temp_done(3, 2, 1);
     save(window.temp_done_dialog(), out / "ui-dialog-temp-done.png");
     window.temp_done_dialog()->close();
-    window._show_plus_help({"need_plus", {{"rect", std::vector<long long>{0, 0, 1, 1}}, {"minutes", 10LL}}});
+    window._show_plus_help(core::NeedPlus{.rect = {0, 0, 1, 1}, .minutes = 10});
     save(window.plus_dialog(), out / "ui-dialog-plus.png");
     window._close_plus_dialog();
     window._offer_retry(3);

@@ -5,8 +5,18 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace nivora::core {
+
+// Where a batch stands. The checkpoint file stores it as "idle", "running",
+// "paused" or "finished"; stored files rely on those texts.
+enum class BatchStatus { IDLE, RUNNING, PAUSED, FINISHED };
+
+std::string_view to_text(BatchStatus status);
+// The status a stored text names; any other text reads as IDLE, a batch that
+// never ran.
+BatchStatus batch_status_from_text(std::string_view text);
 
 // Where the current batch stands in the input table. Not a history: outcomes
 // live in the output ledger, and a resumed batch reconciles the two.
@@ -14,13 +24,13 @@ struct Checkpoint {
     std::string batch_id;
     long long current_index = 1;  // next input row to process (1-based)
     long long total = 0;
-    std::string status = "idle";  // "idle", "running", "paused" or "finished"
+    BatchStatus status = BatchStatus::IDLE;
     std::string paused_reason;
     std::string saved_at;
     std::string started_at;
     long long output_start_row = 0;  // output ledger rows that predate this batch
 
-    bool finished() const { return status == "finished"; }
+    bool finished() const { return status == BatchStatus::FINISHED; }
     long long done_count() const;
 };
 

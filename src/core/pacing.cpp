@@ -37,7 +37,7 @@ void Scheduler::wait_interval(std::optional<double> since)
     }
     const std::string text = "等待间隔 " + std::to_string(static_cast<long long>(seconds)) + " 秒";
     log(text);
-    status({{"action", text}});
+    status({.action = text});
     const double end = deps_.clock.monotonic() + seconds;
     while (deps_.clock.monotonic() < end) {
         if (stop_requested()) {

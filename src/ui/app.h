@@ -111,7 +111,7 @@ struct ClickWatch {
 };
 
 // The event fields of a status event as texts, in the event's order.
-std::vector<std::pair<std::string, std::string>> status_fields(const core::EventFields& fields);
+std::vector<std::pair<std::string, std::string>> status_fields(const core::StatusUpdate& update);
 
 class NivoraApp : public QWidget {
 public:
@@ -133,9 +133,9 @@ public:
 
     // ---- run dialogs
     void _show_temp_done(long long total, long long success, long long failed);
-    void _show_plus_help(const core::Event& event);
+    void _show_plus_help(const core::NeedPlus& request);
     void _close_plus_dialog();
-    void _reply_plus(const std::string& kind, std::optional<platform::Point> position = std::nullopt);
+    void _reply_plus(core::PlusReplyKind kind, std::optional<platform::Point> position = std::nullopt);
     void _offer_retry(long long count);
     void _retry_now();
     void _open_input();
@@ -176,7 +176,7 @@ public:
     QDialog* mapping_dialog() const;
     std::shared_ptr<ClickWatch> click_watch() const { return watch_; }
     struct PlusReplySent {
-        std::string kind;
+        core::PlusReplyKind kind;
         std::optional<platform::Point> position;
     };
     const std::optional<PlusReplySent>& last_plus_reply() const { return last_plus_reply_; }

@@ -139,10 +139,7 @@ protected:
         app.reset();
     }
 
-    void put(std::string kind, core::EventFields fields = {})
-    {
-        app->events().put({std::move(kind), std::move(fields)});
-    }
+    void put(core::Event e) { app->events().put(std::move(e)); }
     std::string action() const { return app->status_panel()->text("action").toStdString(); }
     RunDialog* dialog(QDialog* d) const { return static_cast<RunDialog*>(d); }
     // Pumps the engine's events until the condition holds.
@@ -177,39 +174,39 @@ TEST_F(AppTest, ButtonStatesFollowTheState)
 
 TEST_F(AppTest, EventPumpHandlesEveryKind)
 {
-    put("status", {{"state", std::string("运行中")}, {"today", 3LL}, {"nonsense", std::string("x")}});
-    put("log", {{"text", std::string("x")}});
-    put("row", {{"index", 1LL}});
+    put(core::StatusUpdate{.state = "运行中", .today = "3"});
+    put(core::LogLine{"x"});
+    put(core::RowRecorded{.index = 1});
     app->_poll_events();
     EXPECT_EQ(app->status_panel()->text("state"), "运行中");
     EXPECT_EQ(app->status_panel()->text("today"), "3");
     EXPECT_EQ(app->events().size(), 0u);
 
     app->set_state(UiState::RUNNING);
-    put("paused", {{"reason", std::string("用户暂停")}});
+    put(core::Paused{"用户暂停"});
     app->_poll_events();
     EXPECT_EQ(app->state(), UiState::PAUSED);
-    put("resumed");
+    put(core::Resumed{});
     app->_poll_events();
     EXPECT_EQ(app->state(), UiState::RUNNING);
-    put("finished", {{"finished", false}, {"success", 4LL}});
+    put(core::Finished{.finished = false, .success = 4});
     app->_poll_events();
     EXPECT_EQ(app->state(), UiState::PAUSED);
     EXPECT_EQ(app->status_panel()->text("today"), "4");
-    put("finished");
+    put(core::Finished{});
     app->_poll_events();
     EXPECT_EQ(app->state(), UiState::IDLE);
     EXPECT_EQ(app->status_panel()->text("today"), "0");
 
     // F9 in idle does nothing; hotkey events act like the buttons.
-    put("hotkey_resume");
+    put(core::HotkeyResume{});
     app->_poll_events();
     EXPECT_EQ(app->state(), UiState::IDLE);
 
-    put("temp_done", {{"total", 0LL}});
+    put(core::TempDone{.total = 0});
     app->_poll_events();
     EXPECT_EQ(app->temp_done_dialog(), nullptr);
-    put("temp_done", {{"total", 3LL}, {"success", 2LL}, {"failed", 1LL}});
+    put(core::TempDone{.failed = 1, .success = 2, .total = 3});
     app->_poll_events();
     ASSERT_NE(app->temp_done_dialog(), nullptr);
     EXPECT_EQ(dialog(app->temp_done_dialog())->body_label()->text(),
@@ -218,19 +215,19 @@ TEST_F(AppTest, EventPumpHandlesEveryKind)
     dialog(app->temp_done_dialog())->press("知道了");
     EXPECT_EQ(app->temp_done_dialog(), nullptr);
 
-    put("retry_offer", {{"count", 3LL}});
+    put(core::RetryOffer{3});
     app->_poll_events();
     ASSERT_NE(app->retry_dialog(), nullptr);
     QDialog* first = app->retry_dialog();
     EXPECT_EQ(dialog(first)->heading_text(), "这一轮有 3 位联系人没添加上");
     EXPECT_EQ(action(), "有 3 条临时失败，等待您选择是否重试");
-    put("retry_offer", {{"count", 5LL}});
+    put(core::RetryOffer{5});
     app->_poll_events();
     EXPECT_EQ(app->retry_dialog(), first);
     dialog(first)->press("先不用了");
     EXPECT_EQ(app->retry_dialog(), nullptr);
 
-    put("need_plus", {{"rect", std::vector<long long>{0, 0, 10, 10}}});
+    put(core::NeedPlus{.rect = {0, 0, 10, 10}});
     app->_poll_events();
     ASSERT_NE(app->plus_dialog(), nullptr);
     EXPECT_EQ(dialog(app->plus_dialog())->hint_text(), "15 分钟内没检测到，会自动改为 10 分钟后提醒");
@@ -244,7 +241,7 @@ TEST_F(AppTest, EventPumpHandlesEveryKind)
 
     // An error closes the help dialog without a reply and returns to idle.
     app->set_state(UiState::RUNNING);
-    put("error", {{"message", std::string("坏了")}});
+    put(core::EngineError{"坏了"});
     app->_poll_events();
     EXPECT_EQ(app->plus_dialog(), nullptr);
     EXPECT_FALSE(app->last_plus_reply().has_value());
@@ -263,13 +260,13 @@ TEST_F(AppTest, F9GivesOneEventPerPress)
     }
     auto events = app->events().drain();
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].kind, "hotkey_pause");
+    EXPECT_TRUE(std::holds_alternative<core::HotkeyPause>(events[0]));
     app->_hotkey_step(false);
     app->set_state(UiState::PAUSED);
     app->_hotkey_step(true);
     events = app->events().drain();
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].kind, "hotkey_resume");
+    EXPECT_TRUE(std::holds_alternative<core::HotkeyResume>(events[0]));
     EXPECT_FALSE(app->_hotkey_step(std::nullopt));
 }
 
@@ -315,7 +312,7 @@ TEST_F(AppTest, ARunGoesFromStartToIdleAndDiscardsOldEvents)
 {
     write_input({{"甲公司", "张三", "13800138000", "", ""}});
     wechat.directory["13800138000"] = "found";
-    put("paused");  // left over from an earlier run
+    put(core::Paused{});  // left over from an earlier run
     app->on_start();
     EXPECT_EQ(app->state(), UiState::RUNNING);
     ASSERT_NE(app->scheduler(), nullptr);
@@ -464,17 +461,17 @@ TEST_F(AppTest, ClickWatchIgnoresClicksOutsideAndTimesOutAfter900Seconds)
     desktop.schedule(100.3, [](platform::sim::SimDesktop& d) { d.user_release(); });
     desktop.schedule(200, [](platform::sim::SimDesktop& d) { d.user_press({20, 30}); });
     desktop.schedule(200.3, [](platform::sim::SimDesktop& d) { d.user_release(); });
-    app->_show_plus_help({"need_plus", {{"rect", std::vector<long long>{0, 0, 100, 100}}, {"minutes", 5LL}}});
+    app->_show_plus_help(core::NeedPlus{.rect = {0, 0, 100, 100}, .minutes = 5});
     ASSERT_TRUE(test::process_until([&] { return app->plus_dialog() == nullptr; }));
     ASSERT_TRUE(app->last_plus_reply().has_value());
-    EXPECT_EQ(app->last_plus_reply()->kind, "clicked");
+    EXPECT_EQ(app->last_plus_reply()->kind, core::PlusReplyKind::CLICKED);
     EXPECT_EQ(app->last_plus_reply()->position, (platform::Point{20, 30}));
 
     // Nothing inside for 900 seconds: "later".
     const double start = clock.monotonic();
-    app->_show_plus_help({"need_plus", {{"rect", std::vector<long long>{0, 0, 100, 100}}}});
+    app->_show_plus_help(core::NeedPlus{.rect = {0, 0, 100, 100}});
     ASSERT_TRUE(test::process_until([&] { return app->plus_dialog() == nullptr; }));
-    EXPECT_EQ(app->last_plus_reply()->kind, "later");
+    EXPECT_EQ(app->last_plus_reply()->kind, core::PlusReplyKind::LATER);
     EXPECT_GE(clock.monotonic() - start, 900.0);
     EXPECT_LT(clock.monotonic() - start, 910.0);
 }
@@ -639,7 +636,7 @@ TEST_F(ArchiveTest, NothingWhileABatchIsUnfinished)
 {
     write_output(100, 20);
     core::Checkpoint c;
-    c.status = "paused";
+    c.status = core::BatchStatus::PAUSED;
     core::save(c, data() / "checkpoint.json", clock);
     app->_maybe_offer_archive();
     EXPECT_EQ(app->archive_dialog(), nullptr);
