@@ -1,18 +1,16 @@
-// Pacing between sends, the daily limit, and the reconciliation with the
-// output ledger, the one authoritative record of what has been done.
-#include "core/scheduler.h"
+#include "core/ledger_reconcile.h"
 
 #include "core/pending.h"
-
+#include "data/ledger.h"
 #include "utils/text.h"
 
-#include <cmath>
+#include <algorithm>
 
 namespace nivora::core {
 
-namespace {
+namespace fs = std::filesystem;
 
-constexpr double POLL = 0.2;
+namespace {
 
 std::string cell(const xlsx::SheetValues& v, std::size_t row, std::size_t column)
 {
@@ -21,48 +19,15 @@ std::string cell(const xlsx::SheetValues& v, std::size_t row, std::size_t column
 
 }  // namespace
 
-void Scheduler::wait_interval(std::optional<double> since)
-{
-    const data::Settings cfg = settings();
-    const int lo = std::min(cfg.interval_min, cfg.interval_max);
-    const int hi = std::max(cfg.interval_min, cfg.interval_max);
-    double seconds = static_cast<double>(deps_.random->randint(lo, hi));
-    if (since) {
-        // Recording the row and the progress message count towards the interval.
-        seconds = std::max(0.0, std::nearbyint(seconds - (deps_.clock.monotonic() - *since)));
-        if (seconds <= 0) {
-            log("状态反馈用掉的时间已经够间隔，直接处理下一条");
-            return;
-        }
-    }
-    const std::string text = "等待间隔 " + std::to_string(static_cast<long long>(seconds)) + " 秒";
-    log(text);
-    status({.action = text});
-    const double end = deps_.clock.monotonic() + seconds;
-    while (deps_.clock.monotonic() < end) {
-        if (stop_requested()) {
-            return;
-        }
-        if (pause_requested()) {
-            _pause_dialog();
-            if (!stop_requested()) {
-                log("间隔期间暂停过，继续后立即处理下一条");
-            }
-            return;
-        }
-        deps_.clock.sleep_seconds(std::min(POLL, end - deps_.clock.monotonic()));
-    }
-}
-
-int Scheduler::count_today(std::initializer_list<Status> states) const
+int count_today(const fs::path& output, std::initializer_list<Status> states, const utils::Clock& clock)
 {
     try {
         std::error_code ec;
-        if (!fs::exists(output_path_, ec)) {
+        if (!fs::exists(output, ec)) {
             return 0;
         }
-        const auto values = xlsx::read_values(output_path_);
-        const std::string today = utils::format_date_iso(deps_.clock.now());
+        const auto values = xlsx::read_values(output);
+        const std::string today = utils::format_date_iso(clock.now());
         int n = 0;
         for (std::size_t r = 2; r <= values.rows.size(); ++r) {
             const std::string state = cell(values, r, 6);
@@ -77,21 +42,15 @@ int Scheduler::count_today(std::initializer_list<Status> states) const
     }
 }
 
-bool Scheduler::daily_limit_reached() const
-{
-    const int limit = settings().daily_limit;
-    return limit > 0 && today_sent_ >= limit;
-}
-
-std::optional<std::set<RowKey>> Scheduler::load_recorded_keys(long long start_row) const
+std::optional<std::set<RowKey>> load_recorded_keys(const fs::path& output, long long start_row)
 {
     std::set<RowKey> keys;
     try {
         std::error_code ec;
-        if (!fs::exists(output_path_, ec)) {
+        if (!fs::exists(output, ec)) {
             return keys;
         }
-        const auto values = xlsx::read_values(output_path_);
+        const auto values = xlsx::read_values(output);
         for (std::size_t r = 2 + static_cast<std::size_t>(std::max(start_row, 0LL)); r <= values.rows.size(); ++r) {
             const std::string company = cell(values, r, 1);
             const std::string name = cell(values, r, 2);
@@ -107,14 +66,14 @@ std::optional<std::set<RowKey>> Scheduler::load_recorded_keys(long long start_ro
     return keys;
 }
 
-void Scheduler::rebuild_usage(long long start_row)
+void add_consumed_numbers(const fs::path& output, long long start_row, std::unordered_set<std::string>& used)
 {
     try {
         std::error_code ec;
-        if (!fs::exists(output_path_, ec)) {
+        if (!fs::exists(output, ec)) {
             return;
         }
-        const auto values = xlsx::read_values(output_path_);
+        const auto values = xlsx::read_values(output);
         for (std::size_t r = 2 + static_cast<std::size_t>(std::max(start_row, 0LL)); r <= values.rows.size(); ++r) {
             const std::string state = utils::trim(cell(values, r, 6));
             const std::string reason = cell(values, r, 7);
@@ -126,7 +85,7 @@ void Scheduler::rebuild_usage(long long start_row)
                 state == label(Status::SUCCESS_SENT) || state == label(Status::SUCCESS_FRIEND) ||
                 (state == label(Status::FAIL_OTHER) && reason.find("可能已发送") != std::string::npos);
             if (consumed) {
-                checker_.used.insert(number);
+                used.insert(number);
             }
         }
     } catch (const std::exception&) {
@@ -134,19 +93,19 @@ void Scheduler::rebuild_usage(long long start_row)
     }
 }
 
-void Scheduler::sync_failed_ledger(long long start_row)
+void sync_failed_ledger(const fs::path& output, long long start_row, data::FailedWriter& failed)
 {
     std::error_code ec;
-    if (!fs::exists(output_path_, ec)) {
+    if (!fs::exists(output, ec)) {
         return;
     }
     std::set<data::FailedRow> present;
     bool added = false;
     try {
-        for (auto& r : data::read_failed_rows(failed_->path())) {
+        for (auto& r : data::read_failed_rows(failed.path())) {
             present.insert(std::move(r));
         }
-        const auto values = xlsx::read_values(output_path_);
+        const auto values = xlsx::read_values(output);
         for (std::size_t r = 2 + static_cast<std::size_t>(std::max(start_row, 0LL)); r <= values.rows.size(); ++r) {
             const auto state = status_from_label(cell(values, r, 6));
             if (!state || !is_failure(*state)) {
@@ -161,7 +120,7 @@ void Scheduler::sync_failed_ledger(long long start_row)
             row.set_state(*state, cell(values, r, 7));
             const data::FailedRow form = {row.company, row.name, row.phone, row.other_phones, data::failed_remark(row)};
             if (present.insert(form).second) {
-                failed_->add(row);
+                failed.add(row);
                 added = true;
             }
         }
@@ -171,21 +130,22 @@ void Scheduler::sync_failed_ledger(long long start_row)
         // A ledger that cannot be read adds nothing.
     }
     if (added) {
-        failed_->save();
+        failed.save();
     }
 }
 
-void Scheduler::recover_pending_rows()
+void recover_pending_rows(const fs::path& pending_file, const fs::path& output, data::OutputWriter& writer,
+                          const LineSink& log)
 {
-    const auto pending = load_pending(pending_path_);
+    const auto pending = load_pending(pending_file);
     if (pending.empty()) {
-        clear_pending(pending_path_);
+        clear_pending(pending_file);
         return;
     }
     std::set<data::OutputRow> present;
     std::error_code ec;
-    if (fs::exists(output_path_, ec)) {
-        const auto values = xlsx::read_values(output_path_);
+    if (fs::exists(output, ec)) {
+        const auto values = xlsx::read_values(output);
         for (std::size_t r = 2; r <= values.rows.size(); ++r) {
             data::OutputRow row;
             for (std::size_t c = 1; c <= 9; ++c) {
@@ -197,30 +157,30 @@ void Scheduler::recover_pending_rows()
     int added = 0;
     for (const auto& row : pending) {
         if (present.insert(row).second) {
-            output_->append_texts(row);
+            writer.append_texts(row);
             ++added;
         }
     }
     // A SaveFailed here ends the run paused; the file stays for the next try.
-    output_->flush();
-    clear_pending(pending_path_);
+    writer.flush();
+    clear_pending(pending_file);
     if (added > 0) {
         log("上次没保存上的 " + std::to_string(added) + " 条记录已补进输出表");
     }
 }
 
-void Scheduler::recover_inflight()
+void recover_inflight(const fs::path& inflight, const fs::path& output, data::OutputWriter& writer, const LineSink& log)
 {
-    const auto record = load_inflight(inflight_path_);
+    const auto record = load_inflight(inflight);
     if (!record) {
-        clear_pending(inflight_path_);
+        clear_pending(inflight);
         return;
     }
     const RowKey key = make_row_key(record->company, record->name, record->phone);
     bool recorded = false;
     std::error_code ec;
-    if (fs::exists(output_path_, ec)) {
-        const auto values = xlsx::read_values(output_path_);
+    if (fs::exists(output, ec)) {
+        const auto values = xlsx::read_values(output);
         for (std::size_t r = 2; r <= values.rows.size() && !recorded; ++r) {
             recorded = make_row_key(cell(values, r, 1), cell(values, r, 2), cell(values, r, 3)) == key &&
                        utils::trim(cell(values, r, 8)) == record->number;
@@ -235,13 +195,13 @@ void Scheduler::recover_inflight()
         row.remark = record->remark;
         row.set_state(Status::FAIL_OTHER, "程序在发送后意外退出，可能已发送，请人工确认");
         row.used_phone = record->number;
-        output_->append(row);
+        writer.append(row);
         // A SaveFailed ends the run paused; the record stays for the next try.
-        output_->flush();
+        writer.flush();
         log("上次程序在发送后意外退出：" + row.display_name() + " " + record->number +
             " 已记为「失败-其他」，可能已发送，请人工确认");
     }
-    clear_pending(inflight_path_);
+    clear_pending(inflight);
 }
 
 }  // namespace nivora::core
