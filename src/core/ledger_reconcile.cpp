@@ -12,9 +12,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string cell(const xlsx::SheetValues& v, std::size_t row, std::size_t column)
+bool file_exists(const fs::path& path)
 {
-    return data::cell_text(v.at(row, column));
+    std::error_code ec;
+    return fs::exists(path, ec);
 }
 
 }  // namespace
@@ -22,17 +23,12 @@ std::string cell(const xlsx::SheetValues& v, std::size_t row, std::size_t column
 int count_today(const fs::path& output, std::initializer_list<Status> states, const utils::Clock& clock)
 {
     try {
-        std::error_code ec;
-        if (!fs::exists(output, ec)) {
-            return 0;
-        }
-        const auto values = xlsx::read_values(output);
         const std::string today = utils::format_date_iso(clock.now());
         int n = 0;
-        for (std::size_t r = 2; r <= values.rows.size(); ++r) {
-            const std::string state = cell(values, r, 6);
-            const bool wanted = std::any_of(states.begin(), states.end(), [&](Status s) { return label(s) == state; });
-            if (wanted && cell(values, r, 9).starts_with(today)) {
+        for (const data::OutputRow& row : data::read_output_rows(output)) {
+            const bool wanted =
+                std::any_of(states.begin(), states.end(), [&](Status s) { return label(s) == row.status; });
+            if (wanted && row.processed_at.starts_with(today)) {
                 ++n;
             }
         }
@@ -46,19 +42,10 @@ std::optional<std::set<RowKey>> load_recorded_keys(const fs::path& output, long 
 {
     std::set<RowKey> keys;
     try {
-        std::error_code ec;
-        if (!fs::exists(output, ec)) {
-            return keys;
-        }
-        const auto values = xlsx::read_values(output);
-        for (std::size_t r = 2 + static_cast<std::size_t>(std::max(start_row, 0LL)); r <= values.rows.size(); ++r) {
-            const std::string company = cell(values, r, 1);
-            const std::string name = cell(values, r, 2);
-            const std::string phone = cell(values, r, 3);
-            if (company.empty() && name.empty() && phone.empty()) {
-                continue;
+        for (const data::OutputRow& row : data::read_output_rows(output, start_row)) {
+            if (!row.blank_contact()) {
+                keys.insert(row.key());
             }
-            keys.insert(make_row_key(company, name, phone));
         }
     } catch (const std::exception&) {
         return std::nullopt;
@@ -69,21 +56,15 @@ std::optional<std::set<RowKey>> load_recorded_keys(const fs::path& output, long 
 void add_consumed_numbers(const fs::path& output, long long start_row, std::unordered_set<std::string>& used)
 {
     try {
-        std::error_code ec;
-        if (!fs::exists(output, ec)) {
-            return;
-        }
-        const auto values = xlsx::read_values(output);
-        for (std::size_t r = 2 + static_cast<std::size_t>(std::max(start_row, 0LL)); r <= values.rows.size(); ++r) {
-            const std::string state = utils::trim(cell(values, r, 6));
-            const std::string reason = cell(values, r, 7);
-            const std::string number = utils::trim(cell(values, r, 8));
+        for (const data::OutputRow& row : data::read_output_rows(output, start_row)) {
+            const std::string state = utils::trim(row.status);
+            const std::string number = utils::trim(row.used_phone);
             if (number.empty()) {
                 continue;
             }
             const bool consumed =
                 state == label(Status::SUCCESS_SENT) || state == label(Status::SUCCESS_FRIEND) ||
-                (state == label(Status::FAIL_OTHER) && reason.find("可能已发送") != std::string::npos);
+                (state == label(Status::FAIL_OTHER) && row.reason.find("可能已发送") != std::string::npos);
             if (consumed) {
                 used.insert(number);
             }
@@ -95,31 +76,28 @@ void add_consumed_numbers(const fs::path& output, long long start_row, std::unor
 
 void sync_failed_ledger(const fs::path& output, long long start_row, data::FailedWriter& failed)
 {
-    std::error_code ec;
-    if (!fs::exists(output, ec)) {
+    if (!file_exists(output)) {
         return;
     }
-    std::set<data::FailedRow> present;
+    std::set<data::FailedLedgerRow> present;
     bool added = false;
     try {
-        for (auto& r : data::read_failed_rows(failed.path())) {
+        for (auto& r : data::read_failed_ledger(failed.path())) {
             present.insert(std::move(r));
         }
-        const auto values = xlsx::read_values(output);
-        for (std::size_t r = 2 + static_cast<std::size_t>(std::max(start_row, 0LL)); r <= values.rows.size(); ++r) {
-            const auto state = status_from_label(cell(values, r, 6));
+        for (const data::OutputRow& recorded : data::read_output_rows(output, start_row)) {
+            const auto state = status_from_label(recorded.status);
             if (!state || !is_failure(*state)) {
                 continue;
             }
             Row row;
-            row.company = cell(values, r, 1);
-            row.name = cell(values, r, 2);
-            row.phone = cell(values, r, 3);
-            row.other_phones = cell(values, r, 4);
-            row.remark = cell(values, r, 5);
-            row.set_state(*state, cell(values, r, 7));
-            const data::FailedRow form = {row.company, row.name, row.phone, row.other_phones, data::failed_remark(row)};
-            if (present.insert(form).second) {
+            row.company = recorded.company;
+            row.name = recorded.name;
+            row.phone = recorded.phone;
+            row.other_phones = recorded.other_phones;
+            row.remark = recorded.remark;
+            row.set_state(*state, recorded.reason);
+            if (present.insert(data::FailedLedgerRow::of(row)).second) {
                 failed.add(row);
                 added = true;
             }
@@ -143,21 +121,13 @@ void recover_pending_rows(const fs::path& pending_file, const fs::path& output, 
         return;
     }
     std::set<data::OutputRow> present;
-    std::error_code ec;
-    if (fs::exists(output, ec)) {
-        const auto values = xlsx::read_values(output);
-        for (std::size_t r = 2; r <= values.rows.size(); ++r) {
-            data::OutputRow row;
-            for (std::size_t c = 1; c <= 9; ++c) {
-                row[c - 1] = cell(values, r, c);
-            }
-            present.insert(std::move(row));
-        }
+    for (auto& row : data::read_output_rows(output)) {
+        present.insert(std::move(row));
     }
     int added = 0;
     for (const auto& row : pending) {
         if (present.insert(row).second) {
-            writer.append_texts(row);
+            writer.append_recorded(row);
             ++added;
         }
     }
@@ -177,15 +147,10 @@ void recover_inflight(const fs::path& inflight, const fs::path& output, data::Ou
         return;
     }
     const RowKey key = make_row_key(record->company, record->name, record->phone);
-    bool recorded = false;
-    std::error_code ec;
-    if (fs::exists(output, ec)) {
-        const auto values = xlsx::read_values(output);
-        for (std::size_t r = 2; r <= values.rows.size() && !recorded; ++r) {
-            recorded = make_row_key(cell(values, r, 1), cell(values, r, 2), cell(values, r, 3)) == key &&
-                       utils::trim(cell(values, r, 8)) == record->number;
-        }
-    }
+    const auto rows = data::read_output_rows(output);
+    const bool recorded = std::any_of(rows.begin(), rows.end(), [&](const data::OutputRow& row) {
+        return row.key() == key && utils::trim(row.used_phone) == record->number;
+    });
     if (!recorded) {
         Row row;
         row.company = record->company;
