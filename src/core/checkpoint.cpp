@@ -25,8 +25,6 @@ constexpr StatusText STATUS_TEXTS[] = {
     {BatchStatus::FINISHED, "finished"},
 };
 
-}  // namespace
-
 std::string_view to_text(BatchStatus status)
 {
     for (const auto& [s, text] : STATUS_TEXTS) {
@@ -46,6 +44,8 @@ BatchStatus batch_status_from_text(std::string_view text)
     }
     return BatchStatus::IDLE;
 }
+
+}  // namespace
 
 long long Checkpoint::done_count() const { return std::clamp(current_index - 1, 0LL, std::max(total, 0LL)); }
 
@@ -116,9 +116,7 @@ std::optional<Checkpoint> load(const fs::path& path)
     return c;
 }
 
-std::optional<Checkpoint> load() { return load(utils::checkpoint_path()); }
-
-std::string to_file_text(const Checkpoint& c)
+std::string detail::to_file_text(const Checkpoint& c)
 {
     Json obj = Json::object();
     obj["batch_id"] = c.batch_id;
@@ -138,18 +136,14 @@ void save(Checkpoint& record, const fs::path& path, const utils::Clock& clock)
         fs::create_directories(path.parent_path());
     }
     record.saved_at = utils::format_datetime(clock.now());
-    utils::atomic_write(path, to_file_text(record));
+    utils::atomic_write(path, detail::to_file_text(record));
 }
 
-void save(Checkpoint& record) { save(record, utils::checkpoint_path()); }
-
-void clear(const fs::path& path)
+void detail::clear(const fs::path& path)
 {
     std::error_code ignored;
     fs::remove(path, ignored);
     fs::remove(utils::tmp_path_for(path), ignored);
 }
-
-void clear() { clear(utils::checkpoint_path()); }
 
 }  // namespace nivora::core

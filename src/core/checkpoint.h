@@ -13,11 +13,6 @@ namespace nivora::core {
 // "paused" or "finished"; stored files rely on those texts.
 enum class BatchStatus { IDLE, RUNNING, PAUSED, FINISHED };
 
-std::string_view to_text(BatchStatus status);
-// The status a stored text names; any other text reads as IDLE, a batch that
-// never ran.
-BatchStatus batch_status_from_text(std::string_view text);
-
 // Where the current batch stands in the input table. Not a history: outcomes
 // live in the output ledger, and a resumed batch reconciles the two.
 struct Checkpoint {
@@ -40,17 +35,19 @@ Checkpoint new_batch(long long total, const utils::Clock& clock = utils::system_
 // The stored record, or nothing when there is none or it cannot be read; a
 // broken file means a fresh batch, never a stopped program.
 std::optional<Checkpoint> load(const std::filesystem::path& path);
-std::optional<Checkpoint> load();
 
 // Stamps saved_at on the record, then replaces the file atomically. Throws a
 // filesystem_error when the file cannot be written.
 void save(Checkpoint& record, const std::filesystem::path& path, const utils::Clock& clock = utils::system_clock());
-void save(Checkpoint& record);
+
+namespace detail {
 
 // Removes the file and its temporary file; a missing file is no error.
 void clear(const std::filesystem::path& path);
-void clear();
 
+// The file's text for the record.
 std::string to_file_text(const Checkpoint& record);
+
+}  // namespace detail
 
 }  // namespace nivora::core

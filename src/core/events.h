@@ -114,6 +114,8 @@ private:
     std::deque<Event> events_;
 };
 
+namespace detail {
+
 // The first event of the given kind, or nothing.
 template <typename Kind> const Kind* find_event(const std::vector<Event>& events)
 {
@@ -124,5 +126,7 @@ template <typename Kind> const Kind* find_event(const std::vector<Event>& events
     }
     return nullptr;
 }
+
+}  // namespace detail
 
 }  // namespace nivora::core

@@ -246,8 +246,7 @@ Date local_date(utils::TimePoint t)
                 std::chrono::day(static_cast<unsigned>(tm.tm_mday))};
 }
 
-}  // namespace
-
+// The processing date of an output row (column 9), if it reads as one.
 std::optional<Date> processing_date(const xlsx::Cell& cell)
 {
     if (const auto* dt = std::get_if<xlsx::DateTime>(&cell)) {
@@ -255,6 +254,8 @@ std::optional<Date> processing_date(const xlsx::Cell& cell)
     }
     return parse_date_text(cell_text(cell));
 }
+
+}  // namespace
 
 std::optional<Date> output_oldest_date(const fs::path& path)
 {

@@ -110,8 +110,6 @@ private:
 
 int count_output_rows(const fs::path& path);
 
-// The processing date of an output row (column 9), if it reads as one.
-std::optional<std::chrono::year_month_day> processing_date(const xlsx::Cell& cell);
 std::optional<std::chrono::year_month_day> output_oldest_date(const fs::path& path);
 
 struct ArchiveResult {

@@ -64,7 +64,7 @@ TEST(Checkpoint, SavesTheExactFileFormAndLoadsItBack)
 
     const auto loaded = load(path);
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(to_file_text(*loaded), to_file_text(c));
+    EXPECT_EQ(detail::to_file_text(*loaded), detail::to_file_text(c));
 }
 
 TEST(Checkpoint, SavingTwiceInOneSecondKeepsTheStampAndTheBatch)
@@ -112,11 +112,11 @@ TEST(Checkpoint, ClearRemovesTheFileAndItsTemporaryAndToleratesAbsence)
     const auto path = dir / "checkpoint.json";
     write_text(path, "{}");
     write_text(utils::tmp_path_for(path), "{");
-    clear(path);
+    detail::clear(path);
     EXPECT_FALSE(fs::exists(path));
     EXPECT_FALSE(fs::exists(utils::tmp_path_for(path)));
     EXPECT_FALSE(load(path));
-    EXPECT_NO_THROW(clear(path));
+    EXPECT_NO_THROW(detail::clear(path));
 }
 
 }  // namespace
