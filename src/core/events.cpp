@@ -2,48 +2,110 @@
 
 namespace nivora::core {
 
-std::string to_text(const EventValue& v)
+namespace {
+
+std::string number_text(long long n) { return std::to_string(n); }
+
+std::string list_text(std::initializer_list<long long> numbers)
 {
-    if (const auto* s = std::get_if<std::string>(&v)) {
-        return *s;
-    }
-    if (const auto* n = std::get_if<long long>(&v)) {
-        return std::to_string(*n);
-    }
-    if (const auto* b = std::get_if<bool>(&v)) {
-        return *b ? "true" : "false";
-    }
     std::string out = "[";
-    for (const long long n : std::get<std::vector<long long>>(v)) {
+    for (const long long n : numbers) {
         out += (out.size() > 1 ? "," : "") + std::to_string(n);
     }
     return out + "]";
 }
 
-const std::string* Event::text(const std::string& key) const
+void add_if_set(FieldTexts& out, const char* key, const std::optional<std::string>& value)
 {
-    const auto it = fields.find(key);
-    return it == fields.end() ? nullptr : std::get_if<std::string>(&it->second);
+    if (value) {
+        out.emplace_back(key, *value);
+    }
 }
 
-std::optional<long long> Event::number(const std::string& key) const
+}  // namespace
+
+std::string kind_name(const Event& e)
 {
-    const auto it = fields.find(key);
-    if (it == fields.end()) {
-        return std::nullopt;
-    }
-    const auto* n = std::get_if<long long>(&it->second);
-    return n ? std::optional(*n) : std::nullopt;
+    return std::visit(overloaded{
+                          [](const LogLine&) { return "log"; },
+                          [](const StatusUpdate&) { return "status"; },
+                          [](const RowRecorded&) { return "row"; },
+                          [](const Paused&) { return "paused"; },
+                          [](const Resumed&) { return "resumed"; },
+                          [](const Finished&) { return "finished"; },
+                          [](const TempDone&) { return "temp_done"; },
+                          [](const RetryOffer&) { return "retry_offer"; },
+                          [](const EngineError&) { return "error"; },
+                          [](const NeedPlus&) { return "need_plus"; },
+                          [](const HotkeyPause&) { return "hotkey_pause"; },
+                          [](const HotkeyResume&) { return "hotkey_resume"; },
+                      },
+                      e);
 }
 
-std::optional<bool> Event::flag(const std::string& key) const
+FieldTexts field_texts(const Event& e)
 {
-    const auto it = fields.find(key);
-    if (it == fields.end()) {
-        return std::nullopt;
+    return std::visit(
+        overloaded{
+            [](const LogLine& x) {
+                return FieldTexts{{"text", x.text}};
+            },
+            [](const StatusUpdate& x) {
+                FieldTexts out;
+                add_if_set(out, "action", x.action);
+                add_if_set(out, "current", x.current);
+                add_if_set(out, "progress", x.progress);
+                add_if_set(out, "result", x.result);
+                add_if_set(out, "saved", x.saved);
+                add_if_set(out, "state", x.state);
+                add_if_set(out, "today", x.today);
+                add_if_set(out, "verify", x.verify);
+                return out;
+            },
+            [](const RowRecorded& x) {
+                return FieldTexts{{"index", number_text(x.index)}, {"reason", x.reason}, {"status", x.status}};
+            },
+            [](const Paused& x) {
+                return FieldTexts{{"reason", x.reason}};
+            },
+            [](const Finished& x) {
+                FieldTexts out;
+                if (x.finished) {
+                    out.emplace_back("finished", *x.finished ? "true" : "false");
+                }
+                out.emplace_back("success", number_text(x.success));
+                out.emplace_back("total", number_text(x.total));
+                return out;
+            },
+            [](const TempDone& x) {
+                return FieldTexts{{"failed", number_text(x.failed)},
+                                  {"success", number_text(x.success)},
+                                  {"total", number_text(x.total)}};
+            },
+            [](const RetryOffer& x) {
+                return FieldTexts{{"count", number_text(x.count)}};
+            },
+            [](const EngineError& x) {
+                return FieldTexts{{"message", x.message}};
+            },
+            [](const NeedPlus& x) {
+                const platform::Rect& r = x.rect;
+                return FieldTexts{{"minutes", number_text(x.minutes)},
+                                  {"rect", list_text({r.left, r.top, r.right, r.bottom})},
+                                  {"size", list_text({r.width(), r.height()})}};
+            },
+            [](const auto&) { return FieldTexts{}; },
+        },
+        e);
+}
+
+std::string to_text(const Event& e)
+{
+    std::string line = kind_name(e);
+    for (const auto& [key, value] : field_texts(e)) {
+        line += " " + key + "=" + value;
     }
-    const auto* b = std::get_if<bool>(&it->second);
-    return b ? std::optional(*b) : std::nullopt;
+    return line;
 }
 
 void EventQueue::put(Event e)

@@ -1,32 +1,105 @@
 #pragma once
 
+#include "platform/desktop.h"
+
 #include <deque>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 namespace nivora::core {
 
-// A field of an event: text, whole number, boolean or list of whole numbers.
-using EventValue = std::variant<std::string, long long, bool, std::vector<long long>>;
-using EventFields = std::map<std::string, EventValue>;
+// The engine's events, one struct per kind. Each has a text form (its kind
+// and its fields as key=value, keys in alphabetical order) that the headless
+// runner prints and the tests read, so the names are part of that form.
 
-// A field as one line of text: texts as they are, numbers in decimal,
-// booleans as true/false, lists as [1,2,3].
-std::string to_text(const EventValue& v);
-
-// One record on the main window's queue: a kind and its fields.
-struct Event {
-    std::string kind;
-    EventFields fields;
-
-    const std::string* text(const std::string& key) const;
-    std::optional<long long> number(const std::string& key) const;
-    std::optional<bool> flag(const std::string& key) const;
+// A line for the log.
+struct LogLine {
+    std::string text;
 };
+
+// New texts for the status panel; only the fields set change.
+struct StatusUpdate {
+    std::optional<std::string> action;
+    std::optional<std::string> current;
+    std::optional<std::string> progress;
+    std::optional<std::string> result;
+    std::optional<std::string> saved;
+    std::optional<std::string> state;
+    std::optional<std::string> today;
+    std::optional<std::string> verify;
+};
+
+// A row's outcome is recorded.
+struct RowRecorded {
+    long long index = 0;
+    std::string reason;
+    std::string status;
+};
+
+// The batch waits in a pause (or ended paused).
+struct Paused {
+    std::string reason;
+};
+
+struct Resumed {};
+
+// The batch ended. `finished` is false when it ended paused, and unset when
+// there was nothing to run.
+struct Finished {
+    std::optional<bool> finished;
+    long long success = 0;
+    long long total = 0;
+};
+
+// The temporary table's rows are all done.
+struct TempDone {
+    long long failed = 0;
+    long long success = 0;
+    long long total = 0;
+};
+
+// Rows that failed for a passing reason may be tried again.
+struct RetryOffer {
+    long long count = 0;
+};
+
+// The batch ended with an unexpected failure.
+struct EngineError {
+    std::string message;
+};
+
+// "+" was not recognised: the user is asked to click it inside `rect`.
+struct NeedPlus {
+    platform::Rect rect;
+    long long minutes = 0;
+};
+
+// F9 pressed while running / while paused.
+struct HotkeyPause {};
+struct HotkeyResume {};
+
+using Event = std::variant<LogLine, StatusUpdate, RowRecorded, Paused, Resumed, Finished, TempDone, RetryOffer,
+                           EngineError, NeedPlus, HotkeyPause, HotkeyResume>;
+
+// Calls the overload that takes the variant's current struct.
+template <typename... Fs> struct overloaded : Fs... {
+    using Fs::operator()...;
+};
+template <typename... Fs> overloaded(Fs...) -> overloaded<Fs...>;
+
+using FieldTexts = std::vector<std::pair<std::string, std::string>>;
+
+// The event's kind as its text form names it ("status", "need_plus", ...).
+std::string kind_name(const Event& e);
+// The fields that are set, as texts in alphabetical key order: numbers in
+// decimal, booleans as true/false, lists as [1,2,3].
+FieldTexts field_texts(const Event& e);
+// The kind, then " key=value" per field.
+std::string to_text(const Event& e);
 
 // The thread-safe FIFO between the worker (and the key thread) and the UI.
 class EventQueue {
@@ -41,14 +114,19 @@ private:
     std::deque<Event> events_;
 };
 
-inline const Event* find_event(const std::vector<Event>& events, const std::string& kind)
+namespace detail {
+
+// The first event of the given kind, or nothing.
+template <typename Kind> const Kind* find_event(const std::vector<Event>& events)
 {
     for (const auto& e : events) {
-        if (e.kind == kind) {
-            return &e;
+        if (const auto* found = std::get_if<Kind>(&e)) {
+            return found;
         }
     }
     return nullptr;
 }
+
+}  // namespace detail
 
 }  // namespace nivora::core

@@ -19,11 +19,11 @@ std::vector<data::OutputRow> load_pending(const fs::path& path)
         if (!r.is_array() || r.size() != 9) {
             continue;
         }
-        data::OutputRow row;
-        for (std::size_t i = 0; i < 9; ++i) {
-            row[i] = r[i].is_string() ? r[i].get<std::string>() : std::string();
+        data::OutputRow::Texts texts;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            texts[i] = r[i].is_string() ? r[i].get<std::string>() : std::string();
         }
-        rows.push_back(std::move(row));
+        rows.push_back(data::OutputRow::from_texts(texts));
     }
     return rows;
 }
@@ -32,7 +32,7 @@ void save_pending(const fs::path& path, const std::vector<data::OutputRow>& rows
 {
     Json list = Json::array();
     for (const auto& row : rows) {
-        list.push_back(Json(row));
+        list.push_back(Json(row.texts()));
     }
     Json doc = Json::object();
     doc["rows"] = std::move(list);

@@ -82,20 +82,58 @@ bool OutputWriter::check_writable(platform::Desktop& desktop)
     return true;
 }
 
+OutputRow OutputRow::from_texts(const Texts& t) { return {t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8]}; }
+
+OutputRow::Texts OutputRow::texts() const
+{
+    return {company, name, phone, other_phones, remark, status, reason, used_phone, processed_at};
+}
+
+FailedLedgerRow FailedLedgerRow::of(const core::Row& row)
+{
+    return {row.company, row.name, row.phone, row.other_phones, failed_remark(row)};
+}
+
+std::vector<OutputRow> read_output_rows(const fs::path& path, long long skip)
+{
+    std::vector<OutputRow> rows;
+    if (!file_exists(path)) {
+        return rows;
+    }
+    const xlsx::SheetValues values = xlsx::read_values(path);
+    for (std::size_t r = 2 + static_cast<std::size_t>(std::max(skip, 0LL)); r <= values.rows.size(); ++r) {
+        OutputRow::Texts texts;
+        for (std::size_t c = 1; c <= texts.size(); ++c) {
+            texts[c - 1] = cell_text(values.at(r, c));
+        }
+        rows.push_back(OutputRow::from_texts(texts));
+    }
+    return rows;
+}
+
+std::vector<FailedLedgerRow> read_failed_ledger(const fs::path& path)
+{
+    std::vector<FailedLedgerRow> rows;
+    for (const FailedRow& r : read_failed_rows(path)) {
+        rows.push_back({r[0], r[1], r[2], r[3], r[4]});
+    }
+    return rows;
+}
+
 OutputRow OutputWriter::append(const core::Row& row)
 {
-    const OutputRow texts = {
+    const OutputRow recorded = {
         row.company,      row.name,       row.phone,
         row.other_phones, row.remark,     std::string(core::label(row.state)),
         row.fail_reason,  row.used_phone, utils::format_datetime(clock_.now()),
     };
-    append_texts(texts);
-    return texts;
+    append_recorded(recorded);
+    return recorded;
 }
 
-void OutputWriter::append_texts(const OutputRow& texts)
+void OutputWriter::append_recorded(const OutputRow& row)
 {
-    append_text_row(book_.active_sheet(), texts, OUTPUT_PHONE_COLUMNS);
+    append_text_row(book_.active_sheet(), row.texts(), OUTPUT_PHONE_COLUMNS);
     ++unsaved_;
 }
 
@@ -138,7 +176,8 @@ FailedWriter::FailedWriter(fs::path path, bool reset) : path_(std::move(path)), 
 
 void FailedWriter::add(const core::Row& row)
 {
-    const std::array<std::string, 5> texts = {row.company, row.name, row.phone, row.other_phones, failed_remark(row)};
+    const FailedLedgerRow r = FailedLedgerRow::of(row);
+    const std::array<std::string, 5> texts = {r.company, r.name, r.phone, r.other_phones, r.remark};
     append_text_row(book_.active_sheet(), texts, INPUT_PHONE_COLUMNS);
     dirty_ = true;
 }
@@ -207,8 +246,7 @@ Date local_date(utils::TimePoint t)
                 std::chrono::day(static_cast<unsigned>(tm.tm_mday))};
 }
 
-}  // namespace
-
+// The processing date of an output row (column 9), if it reads as one.
 std::optional<Date> processing_date(const xlsx::Cell& cell)
 {
     if (const auto* dt = std::get_if<xlsx::DateTime>(&cell)) {
@@ -216,6 +254,8 @@ std::optional<Date> processing_date(const xlsx::Cell& cell)
     }
     return parse_date_text(cell_text(cell));
 }
+
+}  // namespace
 
 std::optional<Date> output_oldest_date(const fs::path& path)
 {

@@ -8,13 +8,52 @@
 #include <filesystem>
 #include <optional>
 #include <utility>
+#include <vector>
 
 // The writers of the output and not-added ledgers, and the archiving of old
 // output rows into monthly history tables.
 namespace nivora::data {
 
-// One output-ledger row as texts, in the column order of OUTPUT_HEADERS.
-using OutputRow = std::array<std::string, 9>;
+// One output-ledger row, a field per column of OUTPUT_HEADERS in order.
+struct OutputRow {
+    std::string company;
+    std::string name;
+    std::string phone;
+    std::string other_phones;
+    std::string remark;
+    std::string status;        // a status label
+    std::string reason;        // why it failed or was skipped
+    std::string used_phone;    // the number applied to
+    std::string processed_at;  // "YYYY-MM-DD HH:MM:SS"
+
+    using Texts = std::array<std::string, 9>;
+    static OutputRow from_texts(const Texts& texts);
+    Texts texts() const;
+    core::RowKey key() const { return core::make_row_key(company, name, phone); }
+    // Whether company, name and phone are all empty.
+    bool blank_contact() const { return company.empty() && name.empty() && phone.empty(); }
+    auto operator<=>(const OutputRow&) const = default;
+};
+
+// One not-added-ledger row, a field per column of FAILED_HEADERS in order;
+// the remark carries the reason.
+struct FailedLedgerRow {
+    std::string company;
+    std::string name;
+    std::string phone;
+    std::string other_phones;
+    std::string remark;
+
+    // The row the not-added ledger gets for this outcome.
+    static FailedLedgerRow of(const core::Row& row);
+    auto operator<=>(const FailedLedgerRow&) const = default;
+};
+
+// The output ledger's rows below the header, skipping the first `skip` rows;
+// none when the file is missing. Throws when it cannot be read.
+std::vector<OutputRow> read_output_rows(const fs::path& path, long long skip = 0);
+// The not-added ledger's non-empty rows; none when the file is missing.
+std::vector<FailedLedgerRow> read_failed_ledger(const fs::path& path);
 
 // The output ledger, held in memory for a whole batch so that a row costs one
 // save and no load. A row is appended in memory exactly once; a failed save
@@ -27,10 +66,10 @@ public:
     // Before a batch: proves the ledger can be written (creating it if
     // missing). Raises SaveFailed otherwise.
     bool check_writable(platform::Desktop& desktop);
-    // Returns the nine texts appended, the processing time included.
+    // Returns the row appended, the processing time included.
     OutputRow append(const core::Row& row);
     // Appends a row recorded earlier exactly as it was.
-    void append_texts(const OutputRow& texts);
+    void append_recorded(const OutputRow& row);
     bool flush();
     void add(const core::Row& row);
     // False (and still open) when the final save failed.
@@ -71,8 +110,6 @@ private:
 
 int count_output_rows(const fs::path& path);
 
-// The processing date of an output row (column 9), if it reads as one.
-std::optional<std::chrono::year_month_day> processing_date(const xlsx::Cell& cell);
 std::optional<std::chrono::year_month_day> output_oldest_date(const fs::path& path);
 
 struct ArchiveResult {

@@ -11,6 +11,42 @@ namespace nivora::core {
 namespace fs = std::filesystem;
 using utils::Json;
 
+namespace {
+
+struct StatusText {
+    BatchStatus status;
+    std::string_view text;
+};
+
+constexpr StatusText STATUS_TEXTS[] = {
+    {BatchStatus::IDLE, "idle"},
+    {BatchStatus::RUNNING, "running"},
+    {BatchStatus::PAUSED, "paused"},
+    {BatchStatus::FINISHED, "finished"},
+};
+
+std::string_view to_text(BatchStatus status)
+{
+    for (const auto& [s, text] : STATUS_TEXTS) {
+        if (s == status) {
+            return text;
+        }
+    }
+    return "idle";
+}
+
+BatchStatus batch_status_from_text(std::string_view text)
+{
+    for (const auto& [s, t] : STATUS_TEXTS) {
+        if (t == text) {
+            return s;
+        }
+    }
+    return BatchStatus::IDLE;
+}
+
+}  // namespace
+
 long long Checkpoint::done_count() const { return std::clamp(current_index - 1, 0LL, std::max(total, 0LL)); }
 
 Checkpoint new_batch(long long total, const utils::Clock& clock)
@@ -22,7 +58,7 @@ Checkpoint new_batch(long long total, const utils::Clock& clock)
     c.saved_at = c.started_at;
     c.current_index = 1;
     c.total = total;
-    c.status = "running";
+    c.status = BatchStatus::RUNNING;
     return c;
 }
 
@@ -72,7 +108,7 @@ std::optional<Checkpoint> load(const fs::path& path)
     c.batch_id = text_field(obj, "batch_id", "");
     c.current_index = *current;
     c.total = *total;
-    c.status = text_field(obj, "status", "idle");
+    c.status = batch_status_from_text(text_field(obj, "status", "idle"));
     c.paused_reason = text_field(obj, "paused_reason", "");
     c.saved_at = text_field(obj, "saved_at", "");
     c.started_at = text_field(obj, "started_at", "");
@@ -80,15 +116,13 @@ std::optional<Checkpoint> load(const fs::path& path)
     return c;
 }
 
-std::optional<Checkpoint> load() { return load(utils::checkpoint_path()); }
-
-std::string to_file_text(const Checkpoint& c)
+std::string detail::to_file_text(const Checkpoint& c)
 {
     Json obj = Json::object();
     obj["batch_id"] = c.batch_id;
     obj["current_index"] = c.current_index;
     obj["total"] = c.total;
-    obj["status"] = c.status;
+    obj["status"] = std::string(to_text(c.status));
     obj["paused_reason"] = c.paused_reason;
     obj["saved_at"] = c.saved_at;
     obj["started_at"] = c.started_at;
@@ -102,18 +136,14 @@ void save(Checkpoint& record, const fs::path& path, const utils::Clock& clock)
         fs::create_directories(path.parent_path());
     }
     record.saved_at = utils::format_datetime(clock.now());
-    utils::atomic_write(path, to_file_text(record));
+    utils::atomic_write(path, detail::to_file_text(record));
 }
 
-void save(Checkpoint& record) { save(record, utils::checkpoint_path()); }
-
-void clear(const fs::path& path)
+void detail::clear(const fs::path& path)
 {
     std::error_code ignored;
     fs::remove(path, ignored);
     fs::remove(utils::tmp_path_for(path), ignored);
 }
-
-void clear() { clear(utils::checkpoint_path()); }
 
 }  // namespace nivora::core

@@ -5,8 +5,13 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace nivora::core {
+
+// Where a batch stands. The checkpoint file stores it as "idle", "running",
+// "paused" or "finished"; stored files rely on those texts.
+enum class BatchStatus { IDLE, RUNNING, PAUSED, FINISHED };
 
 // Where the current batch stands in the input table. Not a history: outcomes
 // live in the output ledger, and a resumed batch reconciles the two.
@@ -14,13 +19,13 @@ struct Checkpoint {
     std::string batch_id;
     long long current_index = 1;  // next input row to process (1-based)
     long long total = 0;
-    std::string status = "idle";  // "idle", "running", "paused" or "finished"
+    BatchStatus status = BatchStatus::IDLE;
     std::string paused_reason;
     std::string saved_at;
     std::string started_at;
     long long output_start_row = 0;  // output ledger rows that predate this batch
 
-    bool finished() const { return status == "finished"; }
+    bool finished() const { return status == BatchStatus::FINISHED; }
     long long done_count() const;
 };
 
@@ -30,17 +35,19 @@ Checkpoint new_batch(long long total, const utils::Clock& clock = utils::system_
 // The stored record, or nothing when there is none or it cannot be read; a
 // broken file means a fresh batch, never a stopped program.
 std::optional<Checkpoint> load(const std::filesystem::path& path);
-std::optional<Checkpoint> load();
 
 // Stamps saved_at on the record, then replaces the file atomically. Throws a
 // filesystem_error when the file cannot be written.
 void save(Checkpoint& record, const std::filesystem::path& path, const utils::Clock& clock = utils::system_clock());
-void save(Checkpoint& record);
+
+namespace detail {
 
 // Removes the file and its temporary file; a missing file is no error.
 void clear(const std::filesystem::path& path);
-void clear();
 
+// The file's text for the record.
 std::string to_file_text(const Checkpoint& record);
+
+}  // namespace detail
 
 }  // namespace nivora::core

@@ -41,7 +41,7 @@ public:
     void on_start();
     void on_pause();
     // Hands every queued engine event to the window.
-    void handle_pending_events() { _poll_events(); }
+    void handle_pending_events();
 
     data::Settings& settings() { return context_.settings(); }
     core::EventQueue& events() { return events_; }
@@ -63,13 +63,8 @@ private:
     void build();
     void set_action(const QString& text);
 
-    // The event dispatcher, and the names its body calls: each hands over to
-    // the flow concerned.
-    void _poll_events();
-    void _show_plus_help(const core::Event& event);
-    void _close_plus_dialog();
-    void _show_temp_done(long long total, long long success, long long failed);
-    void _offer_retry(long long count);
+    // One engine event: the panels take status lines, the flows the rest.
+    void handle_event(const core::Event& event);
 
     AppDeps deps_;
     WindowContext context_;

@@ -38,9 +38,9 @@ bool HotkeyWatch::step(std::optional<bool> down)
     if (*down && !down_) {
         const UiState s = run_.state();
         if (s == UiState::RUNNING) {
-            events_.put({"hotkey_pause", {}});
+            events_.put(core::HotkeyPause{});
         } else if (s == UiState::PAUSED) {
-            events_.put({"hotkey_resume", {}});
+            events_.put(core::HotkeyResume{});
         }
     }
     down_ = *down;

@@ -238,9 +238,10 @@ protected:
         auto events = queue.drain();
         // Unexpected ends show in the output of a failing test at once.
         for (const auto& e : events) {
-            const char* key = e.kind == "error" ? "message" : "reason";
-            if ((e.kind == "error" || e.kind == "paused") && e.text(key)) {
-                std::fprintf(stderr, "[engine %s] %s\n", e.kind.c_str(), e.text(key)->c_str());
+            if (const auto* error = std::get_if<EngineError>(&e)) {
+                std::fprintf(stderr, "[engine error] %s\n", error->message.c_str());
+            } else if (const auto* paused = std::get_if<Paused>(&e)) {
+                std::fprintf(stderr, "[engine paused] %s\n", paused->reason.c_str());
             }
         }
         return events;

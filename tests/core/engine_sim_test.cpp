@@ -97,9 +97,9 @@ TEST_F(EngineSimTest, ABatchSendsExactlyOneApplicationPerStrangerWithTheRightFie
     EXPECT_EQ(data::cell_text(values.at(3, 6)), "已是好友");
     EXPECT_EQ(data::cell_text(values.at(4, 6)), "失败-搜索不到");
     EXPECT_EQ(data::cell_text(values.at(5, 6)), "已发送申请");
-    const Event* finished = find_event(events, "finished");
+    const Finished* finished = detail::find_event<Finished>(events);
     ASSERT_NE(finished, nullptr);
-    EXPECT_EQ(finished->flag("finished"), true);
+    EXPECT_EQ(finished->finished, true);
     // Progress messages reached the File Transfer chat.
     int notes = 0;
     for (const auto& m : client->messages()) {
@@ -120,9 +120,9 @@ TEST_F(EngineSimTest, ARiskPromptAfterConfirmEndsPausedAndTheNumberIsNeverApplie
     data::write_input_rows(input, {{.name = "王五", .phone = "13800001111"}, {.name = "孙七", .phone = "13800001112"}});
     auto events = run_batch(fast_settings());
     ASSERT_EQ(client->applications().size(), 1u);
-    const Event* finished = find_event(events, "finished");
+    const Finished* finished = detail::find_event<Finished>(events);
     ASSERT_NE(finished, nullptr);
-    EXPECT_EQ(finished->flag("finished"), false);
+    EXPECT_EQ(finished->finished, false);
 
     // The user dismisses the prompt and starts again: the second contact is
     // sent, the first never again.

@@ -34,24 +34,24 @@ TEST_F(EngineTest, ABatchRecordsEveryRowOnceAndEmptiesTheInputTable)
     EXPECT_EQ(rows[4][5], "跳过-电话为空");
     EXPECT_EQ(data::read_failed_rows(failed()).size(), 3u);
 
-    const Event* finished = find_event(events, "finished");
+    const Finished* finished = detail::find_event<Finished>(events);
     ASSERT_NE(finished, nullptr);
-    EXPECT_EQ(finished->flag("finished"), true);
-    EXPECT_EQ(finished->number("total"), 5);
-    EXPECT_EQ(finished->number("success"), 2);
+    EXPECT_EQ(finished->finished, true);
+    EXPECT_EQ(finished->total, 5);
+    EXPECT_EQ(finished->success, 2);
     EXPECT_TRUE(data::read_input_rows(input()).empty());
-    EXPECT_EQ(load(data() / "checkpoint.json")->status, "finished");
+    EXPECT_EQ(load(data() / "checkpoint.json")->status, BatchStatus::FINISHED);
     EXPECT_EQ(wechat.notes, std::vector<std::string>{"今日第 1 条 | 张三 | 甲公司 | 13800000001"});
-    EXPECT_EQ(find_event(events, "retry_offer"), nullptr);
+    EXPECT_EQ(detail::find_event<RetryOffer>(events), nullptr);
 }
 
 TEST_F(EngineTest, BothTablesEmptyEndsWithoutTouchingTheCheckpoint)
 {
     auto s = make();
     const auto events = run(*s);
-    const Event* finished = find_event(events, "finished");
+    const Finished* finished = detail::find_event<Finished>(events);
     ASSERT_NE(finished, nullptr);
-    EXPECT_EQ(finished->flag("finished"), std::nullopt);
+    EXPECT_EQ(finished->finished, std::nullopt);
     EXPECT_FALSE(fs::exists(data() / "checkpoint.json"));
 }
 
@@ -79,9 +79,9 @@ TEST_F(EngineTest, AFormThatWillNotFillFailsWithTheCountOfNumbersTried)
     const auto rows = ledger();
     EXPECT_EQ(rows[0][5], "失败-其他");
     EXPECT_EQ(rows[0][6], "「备注」没填对，已取消，未发送（已试 2 个号码）");
-    const Event* offer = find_event(events, "retry_offer");
+    const RetryOffer* offer = detail::find_event<RetryOffer>(events);
     ASSERT_NE(offer, nullptr);
-    EXPECT_EQ(offer->number("count"), 1);
+    EXPECT_EQ(offer->count, 1);
     EXPECT_EQ(s->pop_retryable().size(), 1u);
 }
 
@@ -125,9 +125,9 @@ TEST_F(EngineTest, ALockedOutputLedgerPausesAndTheRowIsSavedOnceAfterContinue)
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0][1], "张三");
     EXPECT_EQ(rows[0][8], "2025-03-14 09:00:00") << "the time of the append, not of the late save";
-    const Event* paused = find_event(events, "paused");
+    const Paused* paused = detail::find_event<Paused>(events);
     ASSERT_NE(paused, nullptr);
-    EXPECT_TRUE(paused->text("reason")->starts_with("输出表保存失败：保存失败："));
+    EXPECT_TRUE(paused->reason.starts_with("输出表保存失败：保存失败："));
     EXPECT_FALSE(s->save_failed());
 }
 
@@ -176,7 +176,7 @@ TEST_F(EngineTest, ARiskPromptAfterTheSendRecordsTheRowAndEndsPaused)
     EXPECT_EQ(rows[1][5], "失败-其他");
     EXPECT_EQ(rows[1][6], "微信提示操作频繁，可能已发送，请人工确认");
     EXPECT_EQ(load(data() / "checkpoint.json")->current_index, 3);
-    EXPECT_EQ(find_event(events, "finished")->flag("finished"), false);
+    EXPECT_EQ(detail::find_event<Finished>(events)->finished, false);
     EXPECT_EQ(s->paused_reason(),
               "微信提示「操作过于频繁，请稍后再试」，已暂停。请先在微信里确认账号状态，再点「继续」");
 
@@ -206,7 +206,7 @@ TEST_F(EngineTest, ARiskPromptBeforeTheSendRecordsNothing)
     run(*s);
     EXPECT_EQ(ledger().size(), 1u);
     EXPECT_EQ(load(data() / "checkpoint.json")->current_index, 2);
-    EXPECT_EQ(load(data() / "checkpoint.json")->status, "paused");
+    EXPECT_EQ(load(data() / "checkpoint.json")->status, BatchStatus::PAUSED);
 }
 
 TEST_F(EngineTest, APauseDuringTheSecondNumberResumesAtThatNumber)
@@ -225,7 +225,7 @@ TEST_F(EngineTest, APauseDuringTheSecondNumberResumesAtThatNumber)
     const auto events = run(*s);
     EXPECT_EQ(wechat.searched, (std::vector<std::string>{"13800000001", "13900000002", "13900000003"}));
     EXPECT_TRUE(logged("第 1 条：继续后从第 2 个号码接着试（共 3 个，前面 1 个暂停前已试过）"));
-    EXPECT_NE(find_event(events, "resumed"), nullptr);
+    EXPECT_NE(detail::find_event<Resumed>(events), nullptr);
     EXPECT_EQ(ledger()[0][7], "13900000003");
 }
 
@@ -238,9 +238,9 @@ TEST_F(EngineTest, TemporaryRowsGoFirstAndAreNotDoneTwice)
     const auto events = run(*s);
     EXPECT_EQ(wechat.searched, (std::vector<std::string>{"13800000002", "13800000001"}));
     EXPECT_TRUE(data::read_input_rows(temp()).empty());
-    const Event* done = find_event(events, "temp_done");
+    const TempDone* done = detail::find_event<TempDone>(events);
     ASSERT_NE(done, nullptr);
-    EXPECT_EQ(done->number("total"), 1);
+    EXPECT_EQ(done->total, 1);
     EXPECT_TRUE(logged("第 2 条在台账里已有记录，跳过不重复处理"));
     EXPECT_EQ(ledger().size(), 2u);
 }
@@ -272,8 +272,8 @@ TEST_F(EngineTest, TheDailyLimitStopsAfterTheRowThatReachesIt)
     auto events = run(*s);
     EXPECT_EQ(wechat.journal.size(), 1u);
     EXPECT_TRUE(wechat.notes.empty()) << "the row that reaches the limit gets no progress message";
-    EXPECT_EQ(find_event(events, "finished")->flag("finished"), true);
-    EXPECT_EQ(load(data() / "checkpoint.json")->status, "paused");
+    EXPECT_EQ(detail::find_event<Finished>(events)->finished, true);
+    EXPECT_EQ(load(data() / "checkpoint.json")->status, BatchStatus::PAUSED);
 
     // Same day, Start again: nothing more is sent.
     auto again = make();
@@ -289,9 +289,9 @@ TEST_F(EngineTest, AHeldTableStopsTheBatchBeforeAnything)
     auto s = make();
     const auto events = run(*s);
     EXPECT_TRUE(wechat.searched.empty());
-    const Event* paused = find_event(events, "paused");
+    const Paused* paused = detail::find_event<Paused>(events);
     ASSERT_NE(paused, nullptr);
-    EXPECT_EQ(*paused->text("reason"),
+    EXPECT_EQ(paused->reason,
               "这些数据表正被别的程序打开着：输入数据.xlsx。请先在 Excel / WPS 里关掉它们，再点「开始」");
     EXPECT_TRUE(s->save_failed());
     EXPECT_FALSE(fs::exists(data() / "checkpoint.json"));
@@ -303,21 +303,21 @@ TEST_F(EngineTest, EnvironmentFailuresEndPausedAndAnUnexpectedErrorEndsWithAnErr
     wechat.main_present = false;
     auto s = make();
     auto events = run(*s);
-    EXPECT_EQ(*find_event(events, "paused")->text("reason"), "没找到微信主窗口，请先打开并登录微信");
+    EXPECT_EQ(detail::find_event<Paused>(events)->reason, "没找到微信主窗口，请先打开并登录微信");
 
     wechat.main_present = true;
     wechat.on_search = [](const std::string&) { throw wechat::StepTimeout("搜索号码", 15); };
     auto second = make();
     events = run(*second);
-    EXPECT_EQ(*find_event(events, "paused")->text("reason"), "「搜索号码」超过 15 秒");
+    EXPECT_EQ(detail::find_event<Paused>(events)->reason, "「搜索号码」超过 15 秒");
     EXPECT_EQ(load(data() / "checkpoint.json")->current_index, 1);
 
     wechat.on_search = [](const std::string&) { throw std::logic_error("boom"); };
     auto third = make();
     events = run(*third);
-    const Event* error = find_event(events, "error");
+    const EngineError* error = detail::find_event<EngineError>(events);
     ASSERT_NE(error, nullptr);
-    EXPECT_EQ(*error->text("message"), "boom");
+    EXPECT_EQ(error->message, "boom");
 }
 
 TEST_F(EngineTest, PlusHelpIsAskedAndTheClickedPositionRemembered)
@@ -331,9 +331,9 @@ TEST_F(EngineTest, PlusHelpIsAskedAndTheClickedPositionRemembered)
     // The UI answers every need_plus with a click at (0, 40): the left edge.
     std::function<void()> answer = [&] {
         for (const auto& e : queue.drain()) {
-            if (e.kind == "need_plus") {
+            if (std::holds_alternative<NeedPlus>(e)) {
                 ++asked;
-                s->reply_plus_help("clicked", platform::Point{0, 40});
+                s->reply_plus_help(PlusReplyKind::CLICKED, platform::Point{0, 40});
             }
         }
         clock.after(1, answer);
@@ -357,9 +357,9 @@ TEST_F(EngineTest, TheAnswerNeverEndsTheBatchPaused)
     write_input({{.name = "张三", .phone = "13800000001"}});
     wechat.plus_failures = 5;
     auto s = make();
-    clock.after(1, [&] { s->reply_plus_help("never"); });
+    clock.after(1, [&] { s->reply_plus_help(PlusReplyKind::NEVER); });
     const auto events = run(*s);
-    EXPECT_EQ(*find_event(events, "paused")->text("reason"), "未能自动定位「+」按钮（用户选择先不处理）");
+    EXPECT_EQ(detail::find_event<Paused>(events)->reason, "未能自动定位「+」按钮（用户选择先不处理）");
 }
 
 TEST_F(EngineTest, IntervalsAreDrawnBetweenTheBoundsAndCountTheTimeAlreadySpent)

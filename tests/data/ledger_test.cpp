@@ -40,6 +40,50 @@ std::vector<std::array<std::string, 9>> ledger_rows(const fs::path& path)
     return out;
 }
 
+TEST(OutputLedger, RowsReadBackWithNamedFieldsAfterTheSkippedOnes)
+{
+    TempDir dir;
+    const auto path = dir / "输出结果.xlsx";
+    EXPECT_TRUE(read_output_rows(path).empty()) << "a missing ledger has no rows";
+    FakeClock clock(from_local(2025, 3, 14, 10, 0, 0));
+    OutputWriter writer(path, 10, 60, clock);
+    writer.append(contact("张三", "13800000001"));
+    core::Row failed = contact("李四", "13800000002", core::Status::FAIL_NOTFOUND);
+    failed.fail_reason = "搜不到";
+    const OutputRow appended = writer.append(failed);
+    ASSERT_TRUE(writer.close());
+
+    const auto rows = read_output_rows(path);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name, "张三");
+    EXPECT_EQ(rows[0].status, "已发送申请");
+    EXPECT_EQ(rows[0].used_phone, "13800000001");
+    EXPECT_EQ(rows[0].processed_at, "2025-03-14 10:00:00");
+    EXPECT_EQ(rows[1], appended);
+    EXPECT_EQ(rows[1].reason, "搜不到");
+    EXPECT_EQ(rows[1].key(), core::make_row_key("测试公司", "李四", "13800000002"));
+    EXPECT_EQ(OutputRow::from_texts(rows[1].texts()), rows[1]);
+
+    const auto after_first = read_output_rows(path, 1);
+    ASSERT_EQ(after_first.size(), 1u);
+    EXPECT_EQ(after_first[0].name, "李四");
+}
+
+TEST(FailedLedger, RowsReadBackAsTheyWereAdded)
+{
+    TempDir dir;
+    const auto path = dir / "未成功添加.xlsx";
+    core::Row row = contact("王五", "12345", core::Status::FAIL_BADNUM);
+    row.fail_reason = "没有有效的手机号（座机或格式不正确）";
+    FailedWriter writer(path);
+    writer.add(row);
+    writer.save();
+    const auto rows = read_failed_ledger(path);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0], FailedLedgerRow::of(row));
+    EXPECT_EQ(rows[0].remark, "【未成功】没有有效的手机号（座机或格式不正确）");
+}
+
 TEST(OutputWriter, AFailedFlushThenAGoodOneWritesTheRowOnceWithItsAppendTime)
 {
     TempDir dir;

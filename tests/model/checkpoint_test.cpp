@@ -23,7 +23,7 @@ TEST(Checkpoint, NewBatchIsRunningAndStampedWithTheClock)
     EXPECT_EQ(c.saved_at, c.started_at);
     EXPECT_EQ(c.current_index, 1);
     EXPECT_EQ(c.total, 12);
-    EXPECT_EQ(c.status, "running");
+    EXPECT_EQ(c.status, BatchStatus::RUNNING);
     EXPECT_EQ(c.output_start_row, 0);
     EXPECT_FALSE(c.finished());
 }
@@ -45,7 +45,7 @@ TEST(Checkpoint, SavesTheExactFileFormAndLoadsItBack)
     utils::FakeClock clock(utils::from_local(2025, 3, 14, 14, 25, 30));
     Checkpoint c = new_batch(3, clock);
     c.output_start_row = 17;
-    c.status = "paused";
+    c.status = BatchStatus::PAUSED;
     c.paused_reason = "已暂停";
     clock.advance(std::chrono::seconds(5));
     save(c, path, clock);
@@ -64,7 +64,7 @@ TEST(Checkpoint, SavesTheExactFileFormAndLoadsItBack)
 
     const auto loaded = load(path);
     ASSERT_TRUE(loaded);
-    EXPECT_EQ(to_file_text(*loaded), to_file_text(c));
+    EXPECT_EQ(detail::to_file_text(*loaded), detail::to_file_text(c));
 }
 
 TEST(Checkpoint, SavingTwiceInOneSecondKeepsTheStampAndTheBatch)
@@ -102,7 +102,7 @@ TEST(Checkpoint, LoadFillsDefaultsFieldByField)
     EXPECT_EQ(c->total, 0);
     EXPECT_EQ(c->batch_id, "");
     // No status means a batch that never ran: not finished, so it resumes.
-    EXPECT_EQ(c->status, "idle");
+    EXPECT_EQ(c->status, BatchStatus::IDLE);
     EXPECT_FALSE(c->finished());
 }
 
@@ -112,11 +112,11 @@ TEST(Checkpoint, ClearRemovesTheFileAndItsTemporaryAndToleratesAbsence)
     const auto path = dir / "checkpoint.json";
     write_text(path, "{}");
     write_text(utils::tmp_path_for(path), "{");
-    clear(path);
+    detail::clear(path);
     EXPECT_FALSE(fs::exists(path));
     EXPECT_FALSE(fs::exists(utils::tmp_path_for(path)));
     EXPECT_FALSE(load(path));
-    EXPECT_NO_THROW(clear(path));
+    EXPECT_NO_THROW(detail::clear(path));
 }
 
 }  // namespace

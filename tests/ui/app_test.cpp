@@ -143,10 +143,7 @@ protected:
         app.reset();
     }
 
-    void put(std::string kind, core::EventFields fields = {})
-    {
-        app->events().put({std::move(kind), std::move(fields)});
-    }
+    void put(core::Event e) { app->events().put(std::move(e)); }
     std::string action() const { return app->status_panel()->text("action").toStdString(); }
     // Pumps the engine's events until the condition holds.
     template <typename F> bool pump_until(F condition)
@@ -180,39 +177,39 @@ TEST_F(AppTest, ButtonStatesFollowTheState)
 
 TEST_F(AppTest, EventPumpHandlesEveryKind)
 {
-    put("status", {{"state", std::string("运行中")}, {"today", 3LL}, {"nonsense", std::string("x")}});
-    put("log", {{"text", std::string("x")}});
-    put("row", {{"index", 1LL}});
+    put(core::StatusUpdate{.state = "运行中", .today = "3"});
+    put(core::LogLine{"x"});
+    put(core::RowRecorded{.index = 1});
     app->handle_pending_events();
     EXPECT_EQ(app->status_panel()->text("state"), "运行中");
     EXPECT_EQ(app->status_panel()->text("today"), "3");
     EXPECT_EQ(app->events().size(), 0u);
 
     app->set_state(UiState::RUNNING);
-    put("paused", {{"reason", std::string("用户暂停")}});
+    put(core::Paused{"用户暂停"});
     app->handle_pending_events();
     EXPECT_EQ(app->state(), UiState::PAUSED);
-    put("resumed");
+    put(core::Resumed{});
     app->handle_pending_events();
     EXPECT_EQ(app->state(), UiState::RUNNING);
-    put("finished", {{"finished", false}, {"success", 4LL}});
+    put(core::Finished{.finished = false, .success = 4});
     app->handle_pending_events();
     EXPECT_EQ(app->state(), UiState::PAUSED);
     EXPECT_EQ(app->status_panel()->text("today"), "4");
-    put("finished");
+    put(core::Finished{});
     app->handle_pending_events();
     EXPECT_EQ(app->state(), UiState::IDLE);
     EXPECT_EQ(app->status_panel()->text("today"), "0");
 
     // F9 in idle does nothing; hotkey events act like the buttons.
-    put("hotkey_resume");
+    put(core::HotkeyResume{});
     app->handle_pending_events();
     EXPECT_EQ(app->state(), UiState::IDLE);
 
-    put("temp_done", {{"total", 0LL}});
+    put(core::TempDone{.total = 0});
     app->handle_pending_events();
     EXPECT_EQ(app->flows().temp_done.dialog(), nullptr);
-    put("temp_done", {{"total", 3LL}, {"success", 2LL}, {"failed", 1LL}});
+    put(core::TempDone{.failed = 1, .success = 2, .total = 3});
     app->handle_pending_events();
     ASSERT_NE(app->flows().temp_done.dialog(), nullptr);
     EXPECT_EQ(app->flows().temp_done.dialog()->body_label()->text(),
@@ -221,19 +218,19 @@ TEST_F(AppTest, EventPumpHandlesEveryKind)
     app->flows().temp_done.dialog()->press("知道了");
     EXPECT_EQ(app->flows().temp_done.dialog(), nullptr);
 
-    put("retry_offer", {{"count", 3LL}});
+    put(core::RetryOffer{3});
     app->handle_pending_events();
     ASSERT_NE(app->flows().retry.dialog(), nullptr);
     RunDialog* first = app->flows().retry.dialog();
     EXPECT_EQ(first->heading_text(), "这一轮有 3 位联系人没添加上");
     EXPECT_EQ(action(), "有 3 条临时失败，等待您选择是否重试");
-    put("retry_offer", {{"count", 5LL}});
+    put(core::RetryOffer{5});
     app->handle_pending_events();
     EXPECT_EQ(app->flows().retry.dialog(), first);
     first->press("先不用了");
     EXPECT_EQ(app->flows().retry.dialog(), nullptr);
 
-    put("need_plus", {{"rect", std::vector<long long>{0, 0, 10, 10}}});
+    put(core::NeedPlus{.rect = {0, 0, 10, 10}});
     app->handle_pending_events();
     ASSERT_NE(app->flows().plus_help.dialog(), nullptr);
     EXPECT_EQ(app->flows().plus_help.dialog()->hint_text(), "15 分钟内没检测到，会自动改为 10 分钟后提醒");
@@ -247,7 +244,7 @@ TEST_F(AppTest, EventPumpHandlesEveryKind)
 
     // An error closes the help dialog without a reply and returns to idle.
     app->set_state(UiState::RUNNING);
-    put("error", {{"message", std::string("坏了")}});
+    put(core::EngineError{"坏了"});
     app->handle_pending_events();
     EXPECT_EQ(app->flows().plus_help.dialog(), nullptr);
     EXPECT_FALSE(app->flows().plus_help.last_reply().has_value());
@@ -266,13 +263,13 @@ TEST_F(AppTest, F9GivesOneEventPerPress)
     }
     auto events = app->events().drain();
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].kind, "hotkey_pause");
+    EXPECT_TRUE(std::holds_alternative<core::HotkeyPause>(events[0]));
     app->hotkey().step(false);
     app->set_state(UiState::PAUSED);
     app->hotkey().step(true);
     events = app->events().drain();
     ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].kind, "hotkey_resume");
+    EXPECT_TRUE(std::holds_alternative<core::HotkeyResume>(events[0]));
     EXPECT_FALSE(app->hotkey().step(std::nullopt));
 }
 
@@ -318,7 +315,7 @@ TEST_F(AppTest, ARunGoesFromStartToIdleAndDiscardsOldEvents)
 {
     write_input({{"甲公司", "张三", "13800138000", "", ""}});
     wechat.directory["13800138000"] = "found";
-    put("paused");  // left over from an earlier run
+    put(core::Paused{});  // left over from an earlier run
     app->on_start();
     EXPECT_EQ(app->state(), UiState::RUNNING);
     ASSERT_NE(app->run().scheduler(), nullptr);
@@ -467,19 +464,19 @@ TEST_F(AppTest, ClickWatchIgnoresClicksOutsideAndTimesOutAfter900Seconds)
     desktop.schedule(100.3, [](platform::sim::SimDesktop& d) { d.user_release(); });
     desktop.schedule(200, [](platform::sim::SimDesktop& d) { d.user_press({20, 30}); });
     desktop.schedule(200.3, [](platform::sim::SimDesktop& d) { d.user_release(); });
-    put("need_plus", {{"rect", std::vector<long long>{0, 0, 100, 100}}, {"minutes", 5LL}});
+    put(core::NeedPlus{.rect = {0, 0, 100, 100}, .minutes = 5});
     app->handle_pending_events();
     ASSERT_TRUE(test::process_until([&] { return app->flows().plus_help.dialog() == nullptr; }));
     ASSERT_TRUE(app->flows().plus_help.last_reply().has_value());
-    EXPECT_EQ(app->flows().plus_help.last_reply()->kind, "clicked");
+    EXPECT_EQ(app->flows().plus_help.last_reply()->kind, core::PlusReplyKind::CLICKED);
     EXPECT_EQ(app->flows().plus_help.last_reply()->position, (platform::Point{20, 30}));
 
     // Nothing inside for 900 seconds: "later".
     const double start = clock.monotonic();
-    put("need_plus", {{"rect", std::vector<long long>{0, 0, 100, 100}}});
+    put(core::NeedPlus{.rect = {0, 0, 100, 100}});
     app->handle_pending_events();
     ASSERT_TRUE(test::process_until([&] { return app->flows().plus_help.dialog() == nullptr; }));
-    EXPECT_EQ(app->flows().plus_help.last_reply()->kind, "later");
+    EXPECT_EQ(app->flows().plus_help.last_reply()->kind, core::PlusReplyKind::LATER);
     EXPECT_GE(clock.monotonic() - start, 900.0);
     EXPECT_LT(clock.monotonic() - start, 910.0);
 }
@@ -644,7 +641,7 @@ TEST_F(ArchiveTest, NothingWhileABatchIsUnfinished)
 {
     write_output(100, 20);
     core::Checkpoint c;
-    c.status = "paused";
+    c.status = core::BatchStatus::PAUSED;
     core::save(c, data() / "checkpoint.json", clock);
     app->flows().archive.check_output_ledger();
     EXPECT_EQ(app->flows().archive.dialog(), nullptr);

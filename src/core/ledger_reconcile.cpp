@@ -1,0 +1,172 @@
+#include "core/ledger_reconcile.h"
+
+#include "core/pending.h"
+#include "data/ledger.h"
+#include "utils/text.h"
+
+#include <algorithm>
+
+namespace nivora::core {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool file_exists(const fs::path& path)
+{
+    std::error_code ec;
+    return fs::exists(path, ec);
+}
+
+}  // namespace
+
+int count_today(const fs::path& output, std::initializer_list<Status> states, const utils::Clock& clock)
+{
+    try {
+        const std::string today = utils::format_date_iso(clock.now());
+        int n = 0;
+        for (const data::OutputRow& row : data::read_output_rows(output)) {
+            const bool wanted =
+                std::any_of(states.begin(), states.end(), [&](Status s) { return label(s) == row.status; });
+            if (wanted && row.processed_at.starts_with(today)) {
+                ++n;
+            }
+        }
+        return n;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
+std::optional<std::set<RowKey>> load_recorded_keys(const fs::path& output, long long start_row)
+{
+    std::set<RowKey> keys;
+    try {
+        for (const data::OutputRow& row : data::read_output_rows(output, start_row)) {
+            if (!row.blank_contact()) {
+                keys.insert(row.key());
+            }
+        }
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    return keys;
+}
+
+void add_consumed_numbers(const fs::path& output, long long start_row, std::unordered_set<std::string>& used)
+{
+    try {
+        for (const data::OutputRow& row : data::read_output_rows(output, start_row)) {
+            const std::string state = utils::trim(row.status);
+            const std::string number = utils::trim(row.used_phone);
+            if (number.empty()) {
+                continue;
+            }
+            const bool consumed =
+                state == label(Status::SUCCESS_SENT) || state == label(Status::SUCCESS_FRIEND) ||
+                (state == label(Status::FAIL_OTHER) && row.reason.find("可能已发送") != std::string::npos);
+            if (consumed) {
+                used.insert(number);
+            }
+        }
+    } catch (const std::exception&) {
+        // Reading the ledger never stops a batch.
+    }
+}
+
+void sync_failed_ledger(const fs::path& output, long long start_row, data::FailedWriter& failed)
+{
+    if (!file_exists(output)) {
+        return;
+    }
+    std::set<data::FailedLedgerRow> present;
+    bool added = false;
+    try {
+        for (auto& r : data::read_failed_ledger(failed.path())) {
+            present.insert(std::move(r));
+        }
+        for (const data::OutputRow& recorded : data::read_output_rows(output, start_row)) {
+            const auto state = status_from_label(recorded.status);
+            if (!state || !is_failure(*state)) {
+                continue;
+            }
+            Row row;
+            row.company = recorded.company;
+            row.name = recorded.name;
+            row.phone = recorded.phone;
+            row.other_phones = recorded.other_phones;
+            row.remark = recorded.remark;
+            row.set_state(*state, recorded.reason);
+            if (present.insert(data::FailedLedgerRow::of(row)).second) {
+                failed.add(row);
+                added = true;
+            }
+        }
+    } catch (const data::SaveFailed&) {
+        throw;
+    } catch (const std::exception&) {
+        // A ledger that cannot be read adds nothing.
+    }
+    if (added) {
+        failed.save();
+    }
+}
+
+void recover_pending_rows(const fs::path& pending_file, const fs::path& output, data::OutputWriter& writer,
+                          const LineSink& log)
+{
+    const auto pending = load_pending(pending_file);
+    if (pending.empty()) {
+        clear_pending(pending_file);
+        return;
+    }
+    std::set<data::OutputRow> present;
+    for (auto& row : data::read_output_rows(output)) {
+        present.insert(std::move(row));
+    }
+    int added = 0;
+    for (const auto& row : pending) {
+        if (present.insert(row).second) {
+            writer.append_recorded(row);
+            ++added;
+        }
+    }
+    // A SaveFailed here ends the run paused; the file stays for the next try.
+    writer.flush();
+    clear_pending(pending_file);
+    if (added > 0) {
+        log("上次没保存上的 " + std::to_string(added) + " 条记录已补进输出表");
+    }
+}
+
+void recover_inflight(const fs::path& inflight, const fs::path& output, data::OutputWriter& writer, const LineSink& log)
+{
+    const auto record = load_inflight(inflight);
+    if (!record) {
+        clear_pending(inflight);
+        return;
+    }
+    const RowKey key = make_row_key(record->company, record->name, record->phone);
+    const auto rows = data::read_output_rows(output);
+    const bool recorded = std::any_of(rows.begin(), rows.end(), [&](const data::OutputRow& row) {
+        return row.key() == key && utils::trim(row.used_phone) == record->number;
+    });
+    if (!recorded) {
+        Row row;
+        row.company = record->company;
+        row.name = record->name;
+        row.phone = record->phone;
+        row.other_phones = record->other_phones;
+        row.remark = record->remark;
+        row.set_state(Status::FAIL_OTHER, "程序在发送后意外退出，可能已发送，请人工确认");
+        row.used_phone = record->number;
+        writer.append(row);
+        // A SaveFailed ends the run paused; the record stays for the next try.
+        writer.flush();
+        log("上次程序在发送后意外退出：" + row.display_name() + " " + record->number +
+            " 已记为「失败-其他」，可能已发送，请人工确认");
+    }
+    clear_pending(inflight);
+}
+
+}  // namespace nivora::core

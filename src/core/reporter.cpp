@@ -1,0 +1,13 @@
+#include "core/reporter.h"
+
+namespace nivora::core {
+
+void Reporter::log(const std::string& text)
+{
+    publish(LogLine{text});
+    if (log_sink_) {
+        log_sink_(text);
+    }
+}
+
+}  // namespace nivora::core

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "core/events.h"
+#include "core/wechat_port.h"
+
+#include <string>
+
+namespace nivora::core {
+
+// Puts the engine's events on the queue; log lines also go to the log sink.
+class Reporter {
+public:
+    Reporter(EventQueue& queue, LineSink log_sink) : queue_(queue), log_sink_(std::move(log_sink)) {}
+
+    void publish(Event event) { queue_.put(std::move(event)); }
+    void log(const std::string& text);
+    void status(StatusUpdate update) { publish(std::move(update)); }
+
+private:
+    EventQueue& queue_;
+    LineSink log_sink_;
+};
+
+}  // namespace nivora::core
