@@ -1,6 +1,6 @@
 #include "data/excel_io.h"
 
-#include "platform/sim/sim_desktop.h"
+#include "sim/sim_desktop.h"
 #include "utils/atomic_file.h"
 #include "utils/paths.h"
 

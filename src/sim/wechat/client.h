@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/sim/sim_desktop.h"
-#include "platform/sim/wechat/journal.h"
-#include "platform/sim/wechat/paint.h"
-#include "platform/sim/wechat/scenario.h"
+#include "sim/sim_desktop.h"
+#include "sim/wechat/journal.h"
+#include "sim/wechat/paint.h"
+#include "sim/wechat/scenario.h"
 
 #include <functional>
 #include <map>
