@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sim/wechat/elements.h"
+#include "sim/wechat/paint.h"
 
 #include <vector>
 

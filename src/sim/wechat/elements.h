@@ -1,6 +1,6 @@
 #pragma once
 
-#include "sim/wechat/paint.h"
+#include "platform/desktop.h"
 
 #include <string>
 

@@ -1,5 +1,6 @@
 #include "sim/wechat/items.h"
 
+#include "sim/wechat/paint.h"
 #include "sim/wechat/style.h"
 #include "utils/text.h"
 
