@@ -11,13 +11,13 @@
 #include "core/scheduler.h"
 #include "data/config.h"
 #include "data/excel_io.h"
-#include "platform/sim/sim_desktop.h"
-#include "platform/sim/wechat/client.h"
+#include "sim/sim_desktop.h"
+#include "sim/sim_ocr.h"
+#include "sim/wechat/client.h"
 #include "utils/clock.h"
 #include "utils/paths.h"
 #include "utils/random.h"
 #include "wechat/ocr.h"
-#include "wechat/sim_ocr.h"
 
 #include <chrono>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/sim/sim_desktop.h"
+#include "sim/sim_desktop.h"
 
 #include <QImage>
 #include <QWidget>

@@ -3,7 +3,7 @@
 #include "data/config.h"
 #include "data/excel_io.h"
 #include "data/xlsx/workbook.h"
-#include "platform/sim/wechat/journal.h"
+#include "sim/wechat/journal.h"
 #include "utils/paths.h"
 #include "utils/random.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/scheduler.h"
-#include "platform/sim/sim_desktop.h"
+#include "sim/sim_desktop.h"
 #include "utils/paths.h"
 
 #include "support/temp_dir.h"

@@ -3,11 +3,11 @@
 // client's journal is the ground truth: exactly one application per contact.
 #include "core/actions_port.h"
 #include "core/scheduler.h"
-#include "platform/sim/sim_desktop.h"
-#include "platform/sim/wechat/client.h"
+#include "sim/sim_desktop.h"
+#include "sim/sim_ocr.h"
+#include "sim/wechat/client.h"
 #include "utils/paths.h"
 #include "wechat/ocr.h"
-#include "wechat/sim_ocr.h"
 
 #include "support/temp_dir.h"
 

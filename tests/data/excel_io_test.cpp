@@ -1,7 +1,7 @@
 #include "data/excel_io.h"
 
 #include "data/config.h"
-#include "platform/sim/sim_desktop.h"
+#include "sim/sim_desktop.h"
 #include "utils/atomic_file.h"
 #include "utils/paths.h"
 

@@ -1,6 +1,6 @@
 #include "data/ledger.h"
 
-#include "platform/sim/sim_desktop.h"
+#include "sim/sim_desktop.h"
 #include "utils/atomic_file.h"
 #include "utils/paths.h"
 

@@ -1,10 +1,10 @@
 #include "wechat/locator.h"
 
+#include "sim/sim_ocr.h"
 #include "sim_screens.h"
 #include "support/temp_dir.h"
 #include "utils/text.h"
 #include "wechat/errors.h"
-#include "wechat/sim_ocr.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/sim/sim_desktop.h"
-#include "platform/sim/wechat/client.h"
+#include "sim/sim_desktop.h"
+#include "sim/sim_ocr.h"
+#include "sim/wechat/client.h"
 #include "utils/clock.h"
 #include "wechat/locator.h"
-#include "wechat/sim_ocr.h"
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "wechat/window.h"
 
-#include "platform/sim/sim_desktop.h"
+#include "sim/sim_desktop.h"
 #include "utils/clock.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/sim/wechat/paint.h"
+#include "sim/wechat/paint.h"
 
 #include "utils/text.h"
 

@@ -1,4 +1,4 @@
-#include "wechat/sim_ocr.h"
+#include "sim/sim_ocr.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "platform/sim/wechat/png.h"
+#include "sim/wechat/png.h"
 
 #include "utils/paths.h"
 

@@ -1,4 +1,4 @@
-#include "platform/sim/wechat/client.h"
+#include "sim/wechat/client.h"
 #include "support/temp_dir.h"
 #include "utils/clock.h"
 

@@ -6,8 +6,8 @@
 // With scales (1.0 1.25 1.5) each scale goes to a subfolder named by its
 // percentage; without, the scenario's own scale is used.
 
-#include "platform/sim/wechat/client.h"
-#include "platform/sim/wechat/png.h"
+#include "sim/wechat/client.h"
+#include "sim/wechat/png.h"
 #include "utils/clock.h"
 #include "utils/paths.h"
 

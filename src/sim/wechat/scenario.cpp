@@ -1,4 +1,4 @@
-#include "platform/sim/wechat/scenario.h"
+#include "sim/wechat/scenario.h"
 
 #include "utils/atomic_file.h"
 #include "utils/paths.h"

@@ -1,4 +1,4 @@
-#include "platform/sim/wechat/journal.h"
+#include "sim/wechat/journal.h"
 
 #include "utils/json_util.h"
 

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "sim/wechat/elements.h"
+#include "sim/wechat/paint.h"
+
+#include <vector>
+
+// From a window's layout to what the screen shows: its pixels, and its texts
+// with their boxes, both at the display scale.
+namespace nivora::platform::sim::wechat {
+
+void draw_items(Image& canvas, const std::vector<Item>& items, double scale);
+// The texts as drawn, cut to their clips, offset by the window's origin on the screen.
+std::vector<DrawnText> texts_of(const std::vector<Item>& items, double scale, Point origin);
+
+}  // namespace nivora::platform::sim::wechat
