@@ -317,7 +317,7 @@ TEST_F(Form, MissingAddButtonOrApplicationWindowIsALookupError)
 {
     start_direct();
     Window add = actions->open_add_friend();
-    ASSERT_EQ(actions->search_phone(add, FRIEND).kind, "already");
+    ASSERT_EQ(actions->search_phone(add, FRIEND).kind, SearchKind::ALREADY_FRIEND);
     try {
         actions->open_apply_dialog(add);
         FAIL();
