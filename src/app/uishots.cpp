@@ -9,7 +9,7 @@
 #include "ui/status_panel.h"
 #include "ui/theme.h"
 #include "utils/paths.h"
-#include "wechat/detector.h"
+#include "wechat/selfcheck.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -41,7 +41,7 @@ TEST(JudgeSearch, FirstMatchingRuleWins)
         {{"正在搜索…"}, std::nullopt, nullptr},
     };
     for (const auto& c : cases) {
-        const auto got = judge_search(lines(c.texts), loc);
+        const auto got = detail::judge_search(lines(c.texts), loc);
         if (!c.kind) {
             EXPECT_FALSE(got) << c.texts.front();
         } else {

@@ -11,13 +11,13 @@ constexpr const char* REMARK = "王五-星河科技";
 
 TEST(TagWords, TolerateSpacesAndCheckMarksButNotCase)
 {
-    EXPECT_TRUE(is_our_tag("客户C", "客户C"));
-    EXPECT_TRUE(is_our_tag("客户 C", "客户C"));
-    EXPECT_TRUE(is_our_tag("✓客户C", "客户C"));
-    EXPECT_TRUE(is_our_tag("重要客户C", "客户C"));
-    EXPECT_FALSE(is_our_tag("客户c", "客户C"));
-    EXPECT_FALSE(is_our_tag("客户A", "客"));
-    EXPECT_EQ(norm_word(" ✔ 老 客户 "), "老客户");
+    EXPECT_TRUE(detail::is_our_tag("客户C", "客户C"));
+    EXPECT_TRUE(detail::is_our_tag("客户 C", "客户C"));
+    EXPECT_TRUE(detail::is_our_tag("✓客户C", "客户C"));
+    EXPECT_TRUE(detail::is_our_tag("重要客户C", "客户C"));
+    EXPECT_FALSE(detail::is_our_tag("客户c", "客户C"));
+    EXPECT_FALSE(detail::is_our_tag("客户A", "客"));
+    EXPECT_EQ(detail::norm_word(" ✔ 老 客户 "), "老客户");
 }
 
 class Form : public ActionsTest {
