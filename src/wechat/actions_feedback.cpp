@@ -45,7 +45,7 @@ Outcome FeedbackActions::notify_file_helper(const std::string& text, double time
             return NO_ROW;
         }
     }
-    const auto names = frame_.locator().keywords(anchor::FILE_HELPER_ROW);
+    const auto& names = frame_.locator().keywords(anchor::FILE_HELPER_ROW);
     const std::string name = names.empty() ? std::string() : names.front();
     frame_.click_item(main, *found.row);
     // A click on the wrong result would send the message into whatever chat was open.
@@ -88,7 +88,7 @@ FeedbackActions::HelperSearch FeedbackActions::search_for_file_helper(const Wind
     if (!out.entry) {
         return out;
     }
-    const auto names = frame_.locator().keywords(anchor::FILE_HELPER_ROW);
+    const auto& names = frame_.locator().keywords(anchor::FILE_HELPER_ROW);
     if (names.empty()) {
         return out;
     }
@@ -98,7 +98,7 @@ FeedbackActions::HelperSearch FeedbackActions::search_for_file_helper(const Wind
         frame_.click_item(main, *out.entry);
         frame_.send_keys(platform::Key::SELECT_ALL, KEY_AFTER_SELECT);
         frame_.type_text(name);
-        frame_.wait_for("search_wait");
+        frame_.wait(frame_.waits().search_wait);
         // The paste can land after the clipboard was restored and put the user's own text there.
         if (frame_.entry_shows(main, *out.entry, name)) {
             typed = true;

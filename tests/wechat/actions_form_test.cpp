@@ -300,7 +300,7 @@ TEST_F(Form, StaleWindowsAreCancelledAndClosed)
 
 TEST_F(Form, StaleApplicationWithoutACancelButtonIsClosed)
 {
-    utils::Json config = shipped_locator()->config();
+    utils::Json config = read_locator_json(default_locator_path());
     config["anchors"]["cancel"] = {"放弃"};  // a cancel button that is not read
     ActionsOptions o;
     o.humanize = false;

@@ -85,7 +85,7 @@ TEST_F(SelfCheck, UnreadableSearchWordFailsTheLastThreeItems)
 {
     start_direct();
     // A search word the window does not show, as when it is too narrow to draw it.
-    utils::Json config = shipped_locator()->config();
+    utils::Json config = read_locator_json(default_locator_path());
     config["anchors"]["add_search_entry"] = {"查找"};
     const auto loc = std::make_shared<const Locator>(config);
     const SelfCheckReport r = run_self_check(*desktop, clock, loc);
