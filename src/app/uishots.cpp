@@ -12,7 +12,7 @@
 #include "ui/text.h"
 #include "ui/theme.h"
 #include "utils/paths.h"
-#include "wechat/detector.h"
+#include "wechat/selfcheck.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,7 +1,6 @@
-// Posting a progress line to the user's own File Transfer assistant chat.
-// Best effort: every recognised problem ends with a false result, and
-// nothing is sent unless the chat title and the pasted text were read back.
-#include "wechat/actions.h"
+#include "wechat/actions_feedback.h"
+
+#include "wechat/locator.h"
 
 namespace nivora::wechat {
 
@@ -25,20 +24,20 @@ const Outcome NO_ROW{false, "搜索结果里没有「文件传输助手」"};
 
 }  // namespace
 
-Outcome WeChatActions::notify_file_helper(const std::string& text, double timeout)
+Outcome FeedbackActions::notify_file_helper(const std::string& text, double timeout)
 {
-    _begin_step("文件传输助手反馈", timeout);
-    const Window main = ensure_main();
-    HelperSearch found = _search_for_file_helper(main);
+    frame_.begin_step("文件传输助手反馈", timeout);
+    const Window main = frame_.ensure_main();
+    HelperSearch found = search_for_file_helper(main);
     if (!found.entry) {
         return NO_SEARCH_BOX;
     }
     if (!found.row) {
         // The favourites page (and others) search only their own content.
-        _log("这个页面的搜索框不是全局搜索，切回聊天页再试");
-        _go_chat_page(main);
-        _wait(AFTER_PAGE_SWITCH);
-        found = _search_for_file_helper(main);
+        frame_.log("这个页面的搜索框不是全局搜索，切回聊天页再试");
+        go_chat_page(main);
+        frame_.wait(AFTER_PAGE_SWITCH);
+        found = search_for_file_helper(main);
         if (!found.entry) {
             return NO_SEARCH_BOX;
         }
@@ -46,96 +45,98 @@ Outcome WeChatActions::notify_file_helper(const std::string& text, double timeou
             return NO_ROW;
         }
     }
-    const auto names = loc_->keywords(anchor::FILE_HELPER_ROW);
+    const auto& names = frame_.locator().keywords(anchor::FILE_HELPER_ROW);
     const std::string name = names.empty() ? std::string() : names.front();
-    _click_item(main, *found.row);
+    frame_.click_item(main, *found.row);
     // A click on the wrong result would send the message into whatever chat was open.
-    if (!_chat_title_is(main.rect, name)) {
-        _log("点了文件传输助手但聊天窗口没切过去，放弃这次发送");
+    if (!detail::chat_title_is(frame_, main.rect, name)) {
+        frame_.log("点了文件传输助手但聊天窗口没切过去，放弃这次发送");
         return {false, "没有进入「文件传输助手」会话，已放弃发送"};
     }
-    _click(main.rect, static_cast<int>(main.width() * INPUT_X), static_cast<int>(main.height() * INPUT_Y));
-    _wait(AFTER_INPUT_CLICK);
+    frame_.click(main.rect, static_cast<int>(main.width() * INPUT_X), static_cast<int>(main.height() * INPUT_Y));
+    frame_.wait(AFTER_INPUT_CLICK);
     bool pasted = false;
     for (int attempt = 1; attempt <= 2 && !pasted; ++attempt) {
-        _paste(text);
-        if (_input_shows(main, text)) {
+        frame_.paste(text);
+        if (frame_.input_shows(main, text)) {
             pasted = true;
             break;
         }
-        _log("聊天输入框没粘进去（第 " + std::to_string(attempt) + " 次），重粘");
-        _keep_shot(main, "文件传输助手没粘上");
-        _send_keys(platform::Key::SELECT_ALL, KEY_SHORT);
-        _send_keys(platform::Key::BACKSPACE, KEY_SHORT);
+        frame_.log("聊天输入框没粘进去（第 " + std::to_string(attempt) + " 次），重粘");
+        frame_.keep_shot(main, {"文件传输助手没粘上"});
+        frame_.send_keys(platform::Key::SELECT_ALL, KEY_SHORT);
+        frame_.send_keys(platform::Key::BACKSPACE, KEY_SHORT);
     }
     if (!pasted) {
         return {false, "消息没粘进聊天输入框，已放弃发送"};
     }
-    _send_keys(platform::Key::ENTER, AFTER_ENTER);
+    frame_.send_keys(platform::Key::ENTER, AFTER_ENTER);
     return {true, "已发送"};
 }
 
-WeChatActions::HelperSearch WeChatActions::_search_for_file_helper(const Window& main)
+FeedbackActions::HelperSearch FeedbackActions::search_for_file_helper(const Window& main)
 {
     HelperSearch out;
     for (int i = 0; i < 3; ++i) {
-        const Shot shot = _shot(main);
-        out.entry = loc_->find(shot.items, anchor::MAIN_SEARCH_ENTRY);
+        const Shot shot = frame_.shot(main);
+        out.entry = frame_.locator().find(shot.items, anchor::MAIN_SEARCH_ENTRY);
         if (out.entry) {
             break;
         }
-        _wait(ENTRY_RETRY);
+        frame_.wait(ENTRY_RETRY);
     }
     if (!out.entry) {
         return out;
     }
-    const auto names = loc_->keywords(anchor::FILE_HELPER_ROW);
+    const auto& names = frame_.locator().keywords(anchor::FILE_HELPER_ROW);
     if (names.empty()) {
         return out;
     }
     const std::string& name = names.front();
     bool typed = false;
     for (int attempt = 1; attempt <= 2; ++attempt) {
-        _click_item(main, *out.entry);
-        _send_keys(platform::Key::SELECT_ALL, KEY_AFTER_SELECT);
-        _type_text(name);
-        _sleep("search_wait");
+        frame_.click_item(main, *out.entry);
+        frame_.send_keys(platform::Key::SELECT_ALL, KEY_AFTER_SELECT);
+        frame_.type_text(name);
+        frame_.wait(frame_.waits().search_wait);
         // The paste can land after the clipboard was restored and put the user's own text there.
-        if (_entry_shows(main, *out.entry, name)) {
+        if (frame_.entry_shows(main, *out.entry, name)) {
             typed = true;
             break;
         }
-        _log("搜索框没粘进去（第 " + std::to_string(attempt) + " 次），清空重来");
-        _click_item(main, *out.entry);
-        _send_keys(platform::Key::SELECT_ALL, KEY_SHORT);
-        _send_keys(platform::Key::BACKSPACE, KEY_SHORT);
+        frame_.log("搜索框没粘进去（第 " + std::to_string(attempt) + " 次），清空重来");
+        frame_.click_item(main, *out.entry);
+        frame_.send_keys(platform::Key::SELECT_ALL, KEY_SHORT);
+        frame_.send_keys(platform::Key::BACKSPACE, KEY_SHORT);
     }
     if (!typed) {
         return out;
     }
     for (int i = 0; i < 3; ++i) {
-        const Shot shot = _shot(main);
-        out.row = loc_->file_helper_row(shot.items, main.rect, out.entry->cy);
+        const Shot shot = frame_.shot(main);
+        out.row = frame_.locator().file_helper_row(shot.items, main.rect, out.entry->cy);
         if (out.row) {
             break;
         }
-        _wait(ROW_RETRY);
+        frame_.wait(ROW_RETRY);
     }
     return out;
 }
 
-void WeChatActions::_go_chat_page(const Window& main)
+void FeedbackActions::go_chat_page(const Window& main)
 {
-    const platform::Point p = loc_->rail_chat_point(windows_.ui_scale());
-    _click(main.rect, p.x, p.y);
+    const platform::Point p = frame_.locator().rail_chat_point(frame_.windows().ui_scale());
+    frame_.click(main.rect, p.x, p.y);
 }
 
-bool WeChatActions::_chat_title_is(const platform::Rect& rect, const std::string& name, double seconds)
+namespace detail {
+
+bool chat_title_is(ActionFrame& frame, const platform::Rect& rect, const std::string& name, double seconds)
 {
-    const double until = clock_.monotonic() + seconds;
+    const double until = frame.clock().monotonic() + seconds;
     while (true) {
-        _check_step();
-        const auto items = ocr(capture(desktop_, rect));
+        frame.check_step();
+        const auto items = ocr(capture(frame.desktop(), rect));
         std::vector<OcrItem> title;
         for (const OcrItem& it : items) {
             if (it.cy < rect.height() * TITLE_ZONE_BOTTOM && it.cx >= rect.width() * TITLE_ZONE_LEFT) {
@@ -145,11 +146,13 @@ bool WeChatActions::_chat_title_is(const platform::Rect& rect, const std::string
         if (match_item(title, name, true)) {
             return true;
         }
-        if (clock_.monotonic() >= until) {
+        if (frame.clock().monotonic() >= until) {
             return false;
         }
-        _wait(TITLE_POLL);
+        frame.wait(TITLE_POLL);
     }
 }
+
+}  // namespace detail
 
 }  // namespace nivora::wechat

@@ -88,8 +88,8 @@ public:
     utils::Clock& clock() { return clock_; }
 
 private:
-    bool _is_wechat(WindowId hwnd) { return process_name(hwnd) == PROCESS_NAME; }
-    bool _is_overlay_of(WindowId fg, WindowId hwnd);
+    bool is_wechat(WindowId hwnd) { return process_name(hwnd) == PROCESS_NAME; }
+    bool is_overlay_of(WindowId fg, WindowId hwnd);
 
     platform::Desktop& desktop_;
     utils::Clock& clock_;

@@ -113,12 +113,12 @@ public:
         const auto it = directory.find(phone);
         const std::string kind = it == directory.end() ? "notfound" : it->second;
         if (kind == "already") {
-            return {"already", "已是好友"};
+            return {wechat::SearchKind::ALREADY_FRIEND, "已是好友"};
         }
         if (kind == "found") {
-            return {"found", "找到用户"};
+            return {wechat::SearchKind::FOUND, "找到用户"};
         }
-        return {"notfound", "无法找到该用户"};
+        return {wechat::SearchKind::NOT_FOUND, "无法找到该用户"};
     }
     wechat::Window open_apply_dialog(const wechat::Window&) override { return {3, {120, 120, 480, 580}}; }
     FormResult fill_application_form(const wechat::Window&, const std::string& greeting, const std::string& remark,

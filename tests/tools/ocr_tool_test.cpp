@@ -4,7 +4,7 @@
 #include "sim_screens.h"
 #include "support/temp_dir.h"
 #include "utils/json_util.h"
-#include "wechat/helpers.h"
+#include "wechat/png_file.h"
 
 #include <gtest/gtest.h>
 

@@ -27,26 +27,26 @@ TEST(JudgeSearch, FirstMatchingRuleWins)
     const Locator& loc = *shipped_locator();
     const struct {
         std::vector<std::string> texts;
-        const char* kind;  // nullptr: no verdict yet
+        std::optional<SearchKind> kind;  // none: no verdict yet
         const char* message;
     } cases[] = {
-        {{"王五", "地区：广东 深圳", "添加到通讯录"}, "found", "已搜到，可以添加"},
-        {{"朋友资料", "备注", "添加到通讯录"}, "found", "已搜到，可以添加"},
-        {{"赵六", "发消息"}, "already", "已是好友（界面显示「发消息」）"},
-        {{"朋友资料", "标签", "客户A"}, "already", "已是好友（资料卡有「朋友资料」和备注/标签）"},
-        {{"朋友资料", "备注", "赵六-星河"}, "already", "已是好友（资料卡有「朋友资料」和备注/标签）"},
-        {{"朋友资料", "来源", "通过搜索手机号添加"}, nullptr, nullptr},
-        {{"无法找到该用户"}, "notfound", "无法找到该用户"},
-        {{"请检查你填写的账号是否正确。"}, "notfound", "无法找到该用户"},
-        {{"正在搜索…"}, nullptr, nullptr},
+        {{"王五", "地区：广东 深圳", "添加到通讯录"}, SearchKind::FOUND, "已搜到，可以添加"},
+        {{"朋友资料", "备注", "添加到通讯录"}, SearchKind::FOUND, "已搜到，可以添加"},
+        {{"赵六", "发消息"}, SearchKind::ALREADY_FRIEND, "已是好友（界面显示「发消息」）"},
+        {{"朋友资料", "标签", "客户A"}, SearchKind::ALREADY_FRIEND, "已是好友（资料卡有「朋友资料」和备注/标签）"},
+        {{"朋友资料", "备注", "赵六-星河"}, SearchKind::ALREADY_FRIEND, "已是好友（资料卡有「朋友资料」和备注/标签）"},
+        {{"朋友资料", "来源", "通过搜索手机号添加"}, std::nullopt, nullptr},
+        {{"无法找到该用户"}, SearchKind::NOT_FOUND, "无法找到该用户"},
+        {{"请检查你填写的账号是否正确。"}, SearchKind::NOT_FOUND, "无法找到该用户"},
+        {{"正在搜索…"}, std::nullopt, nullptr},
     };
     for (const auto& c : cases) {
-        const auto got = judge_search(lines(c.texts), loc);
-        if (c.kind == nullptr) {
+        const auto got = detail::judge_search(lines(c.texts), loc);
+        if (!c.kind) {
             EXPECT_FALSE(got) << c.texts.front();
         } else {
             ASSERT_TRUE(got) << c.texts.front();
-            EXPECT_EQ(got->kind, c.kind);
+            EXPECT_EQ(got->kind, *c.kind);
             EXPECT_EQ(got->message, c.message);
         }
     }
@@ -61,11 +61,11 @@ TEST_F(AddFriend, SearchVerdictsOfTheClient)
         int window_height;
         SearchVerdict verdict;
     } cases[] = {
-        {STRANGER, 540, {"found", "已搜到，可以添加"}},
-        {FRIEND, 540, {"already", "已是好友（界面显示「发消息」）"}},
-        {FRIEND, 420, {"already", "已是好友（资料卡有「朋友资料」和备注/标签）"}},
-        {NOBODY, 540, {"notfound", "无法找到该用户"}},
-        {"13600009999", 540, {"notfound", "无法找到该用户"}},
+        {STRANGER, 540, {SearchKind::FOUND, "已搜到，可以添加"}},
+        {FRIEND, 540, {SearchKind::ALREADY_FRIEND, "已是好友（界面显示「发消息」）"}},
+        {FRIEND, 420, {SearchKind::ALREADY_FRIEND, "已是好友（资料卡有「朋友资料」和备注/标签）"}},
+        {NOBODY, 540, {SearchKind::NOT_FOUND, "无法找到该用户"}},
+        {"13600009999", 540, {SearchKind::NOT_FOUND, "无法找到该用户"}},
     };
     for (const auto& c : cases) {
         Scenario s = base_scenario();
@@ -84,10 +84,10 @@ TEST_F(AddFriend, VerdictBelongsToTheNumberJustSearched)
     s.delays.search = 2.0;
     start_direct(s);
     const Window add = actions->open_add_friend();
-    ASSERT_EQ(actions->search_phone(add, FRIEND).kind, "already");
+    ASSERT_EQ(actions->search_phone(add, FRIEND).kind, SearchKind::ALREADY_FRIEND);
     // Typing the next number hides the old card; only the confirmed search shows a result.
-    EXPECT_EQ(actions->search_phone(add, NOBODY).kind, "notfound");
-    EXPECT_EQ(actions->search_phone(add, STRANGER).kind, "found");
+    EXPECT_EQ(actions->search_phone(add, NOBODY).kind, SearchKind::NOT_FOUND);
+    EXPECT_EQ(actions->search_phone(add, STRANGER).kind, SearchKind::FOUND);
     EXPECT_EQ(client->box_text(BoxId::ADD_SEARCH), STRANGER);
 }
 
@@ -95,7 +95,7 @@ TEST_F(AddFriend, HumanisedSearchTypesTheNumberAndFindsTheStranger)
 {
     start();
     const Window add = actions->open_add_friend();
-    EXPECT_EQ(actions->search_phone(add, STRANGER).kind, "found");
+    EXPECT_EQ(actions->search_phone(add, STRANGER).kind, SearchKind::FOUND);
     EXPECT_EQ(client->box_text(BoxId::ADD_SEARCH), STRANGER);
 }
 
@@ -106,7 +106,7 @@ TEST_F(AddFriend, NoVerdictWithinEightSecondsKeepsAScreenshot)
     start_direct(s);
     const Window add = actions->open_add_friend();
     const double before = clock.monotonic();
-    EXPECT_EQ(actions->search_phone(add, STRANGER), (SearchVerdict{"unknown", "搜索结果无法判断"}));
+    EXPECT_EQ(actions->search_phone(add, STRANGER), (SearchVerdict{SearchKind::UNKNOWN, "搜索结果无法判断"}));
     EXPECT_GE(clock.monotonic() - before, 8.0);
     EXPECT_EQ(shots_named("无法判断_").size(), 1u);
     EXPECT_TRUE(logged("搜索结果看不清，已存截图 logs\\无法判断_"));
@@ -182,7 +182,7 @@ TEST_F(AddFriend, ResumeAfterTheUsersClickOrReportAMiss)
     settle(0.5);
     const auto add = actions->resume_after_manual_click();
     ASSERT_TRUE(add);
-    EXPECT_EQ(actions->search_phone(*add, STRANGER).kind, "found");
+    EXPECT_EQ(actions->search_phone(*add, STRANGER).kind, SearchKind::FOUND);
 }
 
 TEST_F(AddFriend, MenuWithoutTheItemOrAWindowThatNeverOpensIsALookupError)

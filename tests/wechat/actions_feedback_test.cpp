@@ -116,23 +116,23 @@ TEST_F(Feedback, ChatThatDoesNotSwitchGetsNothingPasted)
 TEST_F(Feedback, ChatTitleIsReadInTheTitleZone)
 {
     start_direct();
-    const Window main = actions->ensure_main();
+    const Window main = actions->frame().ensure_main();
     const double before = clock.monotonic();
-    EXPECT_FALSE(actions->_chat_title_is(main.rect, "文件传输助手"));
+    EXPECT_FALSE(detail::chat_title_is(actions->frame(), main.rect, "文件传输助手"));
     EXPECT_GE(clock.monotonic() - before, 2.5);
-    EXPECT_TRUE(actions->_chat_title_is(main.rect, "王芳"));
+    EXPECT_TRUE(detail::chat_title_is(actions->frame(), main.rect, "王芳"));
 }
 
 TEST_F(Feedback, InputReadBackToleratesSplitLinesAndDroppedSeparators)
 {
     start_direct();
-    const Window main = actions->ensure_main();
-    EXPECT_FALSE(actions->_input_shows(main, PROGRESS));
+    const Window main = actions->frame().ensure_main();
+    EXPECT_FALSE(actions->frame().input_shows(main, PROGRESS));
     desktop->left_click({main.rect.left + main.width() * 62 / 100, main.rect.top + main.height() * 86 / 100});
     desktop->set_clipboard_text("今日第3条王五 星河科技13800001111");
     desktop->send_key(Key::PASTE);
     settle(0.3);
-    EXPECT_TRUE(actions->_input_shows(main, PROGRESS));
+    EXPECT_TRUE(actions->frame().input_shows(main, PROGRESS));
 }
 
 TEST_F(Feedback, WeChatClosedIsALookupError)

@@ -11,13 +11,13 @@ constexpr const char* REMARK = "王五-星河科技";
 
 TEST(TagWords, TolerateSpacesAndCheckMarksButNotCase)
 {
-    EXPECT_TRUE(is_our_tag("客户C", "客户C"));
-    EXPECT_TRUE(is_our_tag("客户 C", "客户C"));
-    EXPECT_TRUE(is_our_tag("✓客户C", "客户C"));
-    EXPECT_TRUE(is_our_tag("重要客户C", "客户C"));
-    EXPECT_FALSE(is_our_tag("客户c", "客户C"));
-    EXPECT_FALSE(is_our_tag("客户A", "客"));
-    EXPECT_EQ(norm_word(" ✔ 老 客户 "), "老客户");
+    EXPECT_TRUE(detail::is_our_tag("客户C", "客户C"));
+    EXPECT_TRUE(detail::is_our_tag("客户 C", "客户C"));
+    EXPECT_TRUE(detail::is_our_tag("✓客户C", "客户C"));
+    EXPECT_TRUE(detail::is_our_tag("重要客户C", "客户C"));
+    EXPECT_FALSE(detail::is_our_tag("客户c", "客户C"));
+    EXPECT_FALSE(detail::is_our_tag("客户A", "客"));
+    EXPECT_EQ(detail::norm_word(" ✔ 老 客户 "), "老客户");
 }
 
 class Form : public ActionsTest {
@@ -126,7 +126,7 @@ TEST_F(Form, NewTagGoesThroughTheCreateRowAndTheBlankStrip)
 {
     start_direct();
     const Window apply = applying();
-    const Outcome o = actions->apply_tag(apply, "新客户");
+    const Outcome o = actions->form().apply_tag(apply, "新客户");
     EXPECT_EQ(o, (Outcome{true, "标签已设置（点选 '创建新标签“新客户”'）"}));
     EXPECT_TRUE(logged("标签下拉命中 创建行：'创建新标签“新客户”'"));
     EXPECT_EQ(client->chips(), std::vector<std::string>{"新客户"});
@@ -138,7 +138,7 @@ TEST_F(Form, TagBoxHoldingAnotherTagIsEmptiedThroughTheListThenSet)
     const Window apply = applying();
     preset_chips(apply, {"朋友"});  // last of nine tags: its row needs scrolling
     desktop->clear_events();
-    const Outcome o = actions->apply_tag(apply, "客户B");
+    const Outcome o = actions->form().apply_tag(apply, "客户B");
     EXPECT_TRUE(o.ok) << o.message;
     EXPECT_EQ(client->chips(), std::vector<std::string>{"客户B"});
     EXPECT_GE(inputs_of(EventKind::WHEEL), 3);
@@ -151,7 +151,7 @@ TEST_F(Form, TargetBesideExtraTagsIsKeptAloneAfterRemovingThem)
     start_direct();
     const Window apply = applying();
     preset_chips(apply, {"客户A", "同事"});
-    const Outcome o = actions->apply_tag(apply, "客户A");
+    const Outcome o = actions->form().apply_tag(apply, "客户A");
     EXPECT_EQ(o, (Outcome{true, "已删除多余标签，标签已是目标值"}));
     EXPECT_EQ(client->chips(), std::vector<std::string>{"客户A"});
 }
@@ -162,7 +162,7 @@ TEST_F(Form, BoxAlreadyHoldingTheTargetIsNotTouched)
     const Window apply = applying();
     preset_chips(apply, {"展会"});
     desktop->clear_events();
-    EXPECT_EQ(actions->apply_tag(apply, "展会"), (Outcome{true, "标签已是目标值"}));
+    EXPECT_EQ(actions->form().apply_tag(apply, "展会"), (Outcome{true, "标签已是目标值"}));
     EXPECT_EQ(client->chips(), std::vector<std::string>{"展会"});
     EXPECT_FALSE(client->dropdown_open());
 
@@ -178,7 +178,7 @@ TEST_F(Form, TagThatSettlesOnlyLaterOrNever)
     s.faults.push_back(fault(FaultKind::TAG_NOT_SETTLE, 1));
     start_direct(s);
     Window apply = applying();
-    Outcome o = actions->apply_tag(apply, "新客户");
+    Outcome o = actions->form().apply_tag(apply, "新客户");
     EXPECT_TRUE(o.ok) << o.message;
     EXPECT_EQ(client->chips(), std::vector<std::string>{"新客户"});
     EXPECT_EQ(shots_named("标签没设上_").size(), 1u);
@@ -187,7 +187,7 @@ TEST_F(Form, TagThatSettlesOnlyLaterOrNever)
     s.faults.push_back(fault(FaultKind::TAG_NOT_SETTLE, 1, {}, true, 20));
     start_direct(s);
     apply = applying();
-    o = actions->apply_tag(apply, "新客户");
+    o = actions->form().apply_tag(apply, "新客户");
     EXPECT_EQ(o, (Outcome{false, "标签没有生效（应为 ['新客户']）"}));
     EXPECT_TRUE(client->chips().empty());
     EXPECT_EQ(shots_named("标签没设上_第1次_").size(), 2u);  // one of them from the first window
@@ -300,7 +300,7 @@ TEST_F(Form, StaleWindowsAreCancelledAndClosed)
 
 TEST_F(Form, StaleApplicationWithoutACancelButtonIsClosed)
 {
-    utils::Json config = shipped_locator()->config();
+    utils::Json config = read_locator_json(default_locator_path());
     config["anchors"]["cancel"] = {"放弃"};  // a cancel button that is not read
     ActionsOptions o;
     o.humanize = false;
@@ -317,7 +317,7 @@ TEST_F(Form, MissingAddButtonOrApplicationWindowIsALookupError)
 {
     start_direct();
     Window add = actions->open_add_friend();
-    ASSERT_EQ(actions->search_phone(add, FRIEND).kind, "already");
+    ASSERT_EQ(actions->search_phone(add, FRIEND).kind, SearchKind::ALREADY_FRIEND);
     try {
         actions->open_apply_dialog(add);
         FAIL();

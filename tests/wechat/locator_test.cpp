@@ -3,11 +3,13 @@
 #include "sim/sim_ocr.h"
 #include "sim_screens.h"
 #include "support/temp_dir.h"
+#include "utils/json_util.h"
 #include "utils/text.h"
 #include "wechat/errors.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -45,14 +47,22 @@ Locator shipped() { return Locator(); }
 TEST(LocatorConfig, ShippedFileHasEveryKeyWithUsableValues)
 {
     const Locator loc = shipped();
-    EXPECT_EQ(loc.title(TITLE_ADD), "添加朋友");
-    EXPECT_EQ(loc.title(TITLE_APPLY), "申请添加朋友");
-    for (const auto key : THRESHOLD_KEYS) {
-        EXPECT_GT(loc.threshold(key), 0) << key;
+    EXPECT_EQ(loc.titles().add, "添加朋友");
+    EXPECT_EQ(loc.titles().apply, "申请添加朋友");
+    const Thresholds& t = loc.thresholds();
+    for (const double v :
+         {double(t.main_min_w), double(t.main_min_h), t.field_scan_ratio, double(t.border_gray), t.border_frac,
+          double(t.plus_gray_max), double(t.plus_neutral_tol), t.plus_min_frac, double(t.plus_min_px_floor)}) {
+        EXPECT_GT(v, 0);
     }
-    for (const auto& [key, value] : TIMING_DEFAULTS) {
-        EXPECT_DOUBLE_EQ(loc.wait(key), value) << key;
+    const Waits& w = loc.waits();
+    EXPECT_DOUBLE_EQ(w.activate, 0.4);
+    for (const double v :
+         {w.click_settle, w.menu_open, w.add_window_open, w.search_wait, w.apply_window_open, w.paste_wait,
+          w.field_settle, w.tag_dropdown, w.tag_click, w.dismiss_popup, w.dialog_close}) {
+        EXPECT_DOUBLE_EQ(v, 0.3);
     }
+    EXPECT_DOUBLE_EQ(loc.config().blank_y_fraction, 0.89);
     for (const auto key : ANCHOR_KEYS) {
         EXPECT_FALSE(loc.keywords(key).empty()) << key;
     }
@@ -83,64 +93,73 @@ TEST(LocatorConfig, FileErrorsNameTheFile)
 
     // A byte-order mark is fine.
     test::write_text(dir / "bom.json", "\xEF\xBB\xBF" + minimal().dump());
-    EXPECT_EQ(Locator(dir / "bom.json").title(TITLE_ADD), "添加朋友");
+    EXPECT_EQ(Locator(dir / "bom.json").titles().add, "添加朋友");
 }
 
-TEST(LocatorConfig, MissingMembersFailWhereTheyAreRead)
+TEST(LocatorConfig, MissingOrBrokenKeysFailAtLoadWithTheUsersMessage)
 {
-    const Locator empty(Json::object());
-    EXPECT_THROW(empty.titles(), LookupError);
-    EXPECT_THROW(empty.title(TITLE_ADD), LookupError);
-    EXPECT_THROW(empty.thresholds(), LookupError);
-    EXPECT_THROW(empty.threshold("border_gray"), LookupError);
-    EXPECT_THROW(empty.timing(), LookupError);
-    EXPECT_THROW(empty.wait("activate"), LookupError);
-    EXPECT_THROW(empty.plus(platform::Image(10, 10), {}), LookupError);  // no search word
-    // Not errors: an empty geometry, unknown anchors.
-    EXPECT_TRUE(empty.geometry().empty());
-    EXPECT_EQ(empty.rail_chat_point(), (platform::Point{33, 124}));
-    EXPECT_EQ(empty.rail_chat_point(1.25), (platform::Point{41, 155}));
-    EXPECT_TRUE(empty.keywords("menu_anchor").empty());
-    EXPECT_FALSE(empty.has({item("发起群聊", 50, 50)}, "menu_anchor"));
-
-    Json j = minimal();
-    j["window_titles"].erase("apply");
-    j["thresholds"].erase("border_frac");
-    j["thresholds"]["border_gray"] = "246";
-    const Locator partial(j);
-    EXPECT_EQ(partial.title(TITLE_ADD), "添加朋友");
-    try {
-        partial.title(TITLE_APPLY);
-        ADD_FAILURE();
-    } catch (const LookupError& e) {
-        EXPECT_STREQ(e.what(), "定位配置缺少窗口标题「apply」");
+    const struct {
+        const char* name;
+        std::function<void(Json&)> change;
+        const char* message;
+    } cases[] = {
+        {"no titles", [](Json& j) { j.erase("window_titles"); }, "定位配置缺少「window_titles」"},
+        {"titles not an object", [](Json& j) { j["window_titles"] = "添加朋友"; },
+         "定位配置的「window_titles」不是对象"},
+        {"no apply title", [](Json& j) { j["window_titles"].erase("apply"); }, "定位配置缺少窗口标题「apply」"},
+        {"no thresholds", [](Json& j) { j.erase("thresholds"); }, "定位配置缺少「thresholds」"},
+        {"no border_frac", [](Json& j) { j["thresholds"].erase("border_frac"); }, "定位配置缺少阈值「border_frac」"},
+        {"border_gray as text", [](Json& j) { j["thresholds"]["border_gray"] = "246"; },
+         "定位配置的阈值「border_gray」不是数字"},
+        {"no timing", [](Json& j) { j.erase("timing"); }, "定位配置缺少「timing」"},
+        {"wait as text", [](Json& j) { j["timing"]["activate"] = "0.4"; }, "定位配置的等待时间「activate」不是数字"},
+        {"blank fraction as text", [](Json& j) { j["timing"]["popup_blur_y"] = "0.89"; },
+         "定位配置的等待时间「popup_blur_y」不是数字"},
+        {"rail point as text",
+         [](Json& j) {
+             j["geometry"] = {{"rail_chat_logical", "33,124"}};
+         },
+         "定位配置的「rail_chat_logical」应为两个数字，例如 [33, 124]"},
+        {"no search word", [](Json& j) { j["anchors"].erase("add_search_entry"); },
+         "定位配置的「add_search_entry」没有关键词"},
+        {"blank search word", [](Json& j) { j["anchors"]["add_search_entry"] = {" "}; },
+         "定位配置的「add_search_entry」没有关键词"},
+    };
+    for (const auto& c : cases) {
+        Json j = minimal();
+        c.change(j);
+        try {
+            Locator loc(j);
+            ADD_FAILURE() << "no error for " << c.name;
+        } catch (const LocatorConfigError& e) {
+            EXPECT_STREQ(e.what(), c.message) << c.name;
+        }
     }
-    EXPECT_THROW(partial.threshold("border_frac"), LookupError);
-    EXPECT_THROW(partial.threshold("border_gray"), LookupError);
-    EXPECT_THROW(partial.field_box(platform::Image(50, 50), item("标签", 20, 10)), LookupError);
-    EXPECT_DOUBLE_EQ(partial.threshold("main_min_w"), 300);
-
+    EXPECT_THROW(Locator(Json::object()), LocatorConfigError);
     EXPECT_THROW(Locator(Json::array()), LocatorConfigError);
+
+    // Not errors: no geometry, anchors the file leaves out.
+    const Locator loc(minimal());
+    EXPECT_EQ(loc.rail_chat_point(), (platform::Point{33, 124}));
+    EXPECT_EQ(loc.rail_chat_point(1.25), (platform::Point{41, 155}));
+    EXPECT_TRUE(loc.keywords("menu_anchor").empty());
+    EXPECT_FALSE(loc.has({item("发起群聊", 50, 50)}, "menu_anchor"));
 }
 
 TEST(LocatorConfig, TimingAndGeometryFallBackToDefaults)
 {
     Json j = minimal();
-    j["timing"] = {{"activate", 1.5}, {"popup_blur_y", 0.5}};
+    j["timing"] = {{"activate", 1.5}, {"popup_blur_y", 0.5}, {"unheard_of", 2.0}};
     j["geometry"] = {{"rail_chat_logical", {40, 100}}};
     const Locator loc(j);
-    EXPECT_DOUBLE_EQ(loc.wait("activate"), 1.5);
-    EXPECT_DOUBLE_EQ(loc.wait("menu_open"), 0.3);
-    EXPECT_DOUBLE_EQ(loc.wait("unheard_of"), 0.3);
+    EXPECT_DOUBLE_EQ(loc.waits().activate, 1.5);
+    EXPECT_DOUBLE_EQ(loc.waits().menu_open, 0.3);
     EXPECT_EQ(loc.blank_point(801, 600), (platform::Point{400, 300}));
     EXPECT_EQ(loc.rail_chat_point(1.5), (platform::Point{60, 150}));
 
     const Locator plain(minimal());
-    EXPECT_DOUBLE_EQ(plain.wait("activate"), 0.4);
+    EXPECT_DOUBLE_EQ(plain.waits().activate, 0.4);
     EXPECT_EQ(plain.blank_point(640, 500), (platform::Point{320, 445}));
-
-    j["geometry"]["rail_chat_logical"] = "33,124";
-    EXPECT_THROW(Locator(j).rail_chat_point(), LookupError);
 }
 
 TEST(LocatorFind, KeywordOrderOutranksItemOrderAndMatchQuality)

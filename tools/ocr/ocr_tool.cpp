@@ -8,9 +8,9 @@
 
 #include "utils/json_util.h"
 #include "utils/paths.h"
-#include "wechat/helpers.h"
 #include "wechat/locator.h"
 #include "wechat/ocr.h"
+#include "wechat/png_file.h"
 
 #include <cstdio>
 #include <exception>

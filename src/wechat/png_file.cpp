@@ -1,4 +1,4 @@
-#include "wechat/helpers.h"
+#include "wechat/png_file.h"
 
 #include "utils/paths.h"
 
@@ -104,7 +104,5 @@ platform::Image load_png(const std::filesystem::path& file)
     }
     return image;
 }
-
-std::string time_stamp(utils::Clock& clock) { return utils::format_local(clock.now(), "%H%M%S"); }
 
 }  // namespace nivora::wechat

@@ -48,8 +48,8 @@ SelfCheckReport run_self_check(platform::Desktop& desktop, utils::Clock& clock,
 bool wechat_running(platform::Desktop& desktop, utils::Clock& clock);
 
 // The titles of the application and add-friend windows that are open, in that order.
-std::vector<std::string> has_stale_dialogs(platform::Desktop& desktop, utils::Clock& clock,
-                                           std::shared_ptr<const Locator> locator = nullptr);
+std::vector<std::string> stale_dialog_titles(platform::Desktop& desktop, utils::Clock& clock,
+                                             std::shared_ptr<const Locator> locator = nullptr);
 
 // True when the arguments hold exactly "--selfcheck" (any position).
 bool wants_selfcheck(int argc, const char* const* argv);

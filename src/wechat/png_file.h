@@ -1,12 +1,11 @@
 #pragma once
 
 #include "platform/desktop.h"
-#include "utils/clock.h"
 
 #include <filesystem>
 #include <string>
 
-// Small helpers of the WeChat automation that are not about WeChat.
+// PNG files: diagnosis screenshots are written, and saved screens read back by the tools.
 namespace nivora::wechat {
 
 // Writes an RGB image as an 8-bit PNG, creating the folder when needed;
@@ -15,8 +14,5 @@ void save_png(const std::filesystem::path& file, const platform::Image& image);
 // Reads a PNG (any colour type, transparency laid over white) as an RGB image;
 // throws std::runtime_error naming the file when it cannot.
 platform::Image load_png(const std::filesystem::path& file);
-
-// The local time as HHMMSS, the suffix of diagnosis screenshots.
-std::string time_stamp(utils::Clock& clock);
 
 }  // namespace nivora::wechat

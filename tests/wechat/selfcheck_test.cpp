@@ -1,5 +1,5 @@
 #include "actions_world.h"
-#include "wechat/detector.h"
+#include "wechat/selfcheck.h"
 
 #include <sstream>
 
@@ -85,7 +85,7 @@ TEST_F(SelfCheck, UnreadableSearchWordFailsTheLastThreeItems)
 {
     start_direct();
     // A search word the window does not show, as when it is too narrow to draw it.
-    utils::Json config = shipped_locator()->config();
+    utils::Json config = read_locator_json(default_locator_path());
     config["anchors"]["add_search_entry"] = {"查找"};
     const auto loc = std::make_shared<const Locator>(config);
     const SelfCheckReport r = run_self_check(*desktop, clock, loc);
@@ -131,9 +131,9 @@ TEST_F(SelfCheck, OtherSystemsOnlyWarn)
 TEST_F(SelfCheck, StaleDialogsAreNamedApplicationFirst)
 {
     start_direct();
-    EXPECT_TRUE(has_stale_dialogs(*desktop, clock, shipped_locator()).empty());
+    EXPECT_TRUE(stale_dialog_titles(*desktop, clock, shipped_locator()).empty());
     applying();
-    EXPECT_EQ(has_stale_dialogs(*desktop, clock, shipped_locator()),
+    EXPECT_EQ(stale_dialog_titles(*desktop, clock, shipped_locator()),
               (std::vector<std::string>{"申请添加朋友", "添加朋友"}));
     EXPECT_TRUE(wechat_running(*desktop, clock));
 }
