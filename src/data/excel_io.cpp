@@ -6,38 +6,8 @@
 #include "utils/paths.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace nivora::data {
-
-namespace {
-
-// Held by simulate_locked; read only by save_workbook.
-std::mutex locks_mutex;
-std::set<fs::path>& locked_paths()
-{
-    static std::set<fs::path> paths;
-    return paths;
-}
-
-bool is_simulated_locked(const fs::path& path)
-{
-    std::lock_guard guard(locks_mutex);
-    return locked_paths().contains(fs::absolute(path).lexically_normal());
-}
-
-}  // namespace
-
-void simulate_locked(const fs::path& path, bool locked)
-{
-    std::lock_guard guard(locks_mutex);
-    const fs::path key = fs::absolute(path).lexically_normal();
-    if (locked) {
-        locked_paths().insert(key);
-    } else {
-        locked_paths().erase(key);
-    }
-}
 
 fs::path input_table_path(const Settings& settings)
 {
@@ -76,26 +46,6 @@ std::vector<std::string> tables_open_elsewhere(platform::Desktop& desktop, const
         }
     }
     return held;
-}
-
-void save_workbook(xlsx::Workbook& book, const fs::path& path)
-{
-    if (!is_simulated_locked(path)) {
-        atomic_saver().save(book, path);
-        return;
-    }
-    try {
-        if (path.has_parent_path()) {
-            fs::create_directories(path.parent_path());
-        }
-        utils::atomic_write_with(path, [&](const fs::path& tmp) {
-            book.save(tmp);
-            throw fs::filesystem_error("target is locked", tmp, path,
-                                       std::make_error_code(std::errc::device_or_resource_busy));
-        });
-    } catch (const fs::filesystem_error& e) {
-        throw SaveFailed(save_failed_message(path), path, e.code());
-    }
 }
 
 void write_header(xlsx::Sheet& sheet, std::span<const std::string_view> headers)

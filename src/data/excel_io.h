@@ -1,9 +1,9 @@
 #pragma once
 
 #include "data/table_saver.h"
-#include "model/row.h"
 #include "data/xlsx/cell.h"
 #include "data/xlsx/workbook.h"
+#include "model/row.h"
 
 #include <array>
 #include <filesystem>
@@ -48,13 +48,6 @@ inline constexpr std::array<double, 9> OUTPUT_WIDTHS = {24, 12, 18, 24, 28, 12, 
 // Columns that hold phone numbers and get the text format "@".
 inline constexpr std::array<std::size_t, 2> INPUT_PHONE_COLUMNS = {3, 4};
 inline constexpr std::array<std::size_t, 3> OUTPUT_PHONE_COLUMNS = {3, 4, 8};
-
-// The ledger writers save through here: the atomic save, except for a path
-// marked by simulate_locked, which fails the way a table held open by Excel
-// does. Both go once OutputWriter, FailedWriter and archive_old_rows take a
-// TableSaver; everything else takes one already.
-void save_workbook(xlsx::Workbook& book, const fs::path& path);
-void simulate_locked(const fs::path& path, bool locked);
 
 // Five texts in the input table's column order.
 struct InputRecord {

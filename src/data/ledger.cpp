@@ -55,9 +55,11 @@ xlsx::Workbook open_failed(const fs::path& path, bool reset)
 
 }  // namespace
 
-OutputWriter::OutputWriter(fs::path path, int save_every_rows, int save_every_sec, const utils::Clock& clock)
+OutputWriter::OutputWriter(fs::path path, int save_every_rows, int save_every_sec, const utils::Clock& clock,
+                           TableSaver& saver)
     : path_(std::move(path)), save_every_rows_(std::max(1, save_every_rows)),
-      save_every_sec_(std::max(1, save_every_sec)), clock_(clock), last_save_(clock.now()), book_(open_output(path_))
+      save_every_sec_(std::max(1, save_every_sec)), clock_(clock), saver_(saver), last_save_(clock.now()),
+      book_(open_output(path_))
 {
 }
 
@@ -76,7 +78,7 @@ bool OutputWriter::check_writable(platform::Desktop& desktop)
                              " 正被别的程序打开着（Excel / WPS）。请先关掉它，再点「开始」",
                          path_, std::make_error_code(std::errc::device_or_resource_busy));
     }
-    save_workbook(book_, path_);
+    saver_.save(book_, path_);
     unsaved_ = 0;
     last_save_ = clock_.now();
     return true;
@@ -143,7 +145,7 @@ bool OutputWriter::flush()
     if (unsaved_ == 0) {
         return true;
     }
-    save_workbook(book_, path_);
+    saver_.save(book_, path_);
     unsaved_ = 0;
     last_save_ = clock_.now();
     return true;
@@ -169,9 +171,10 @@ bool OutputWriter::close()
     return true;
 }
 
-FailedWriter::FailedWriter(fs::path path, bool reset) : path_(std::move(path)), book_(open_failed(path_, reset))
+FailedWriter::FailedWriter(fs::path path, bool reset, TableSaver& saver)
+    : path_(std::move(path)), saver_(saver), book_(open_failed(path_, reset))
 {
-    save_workbook(book_, path_);
+    saver_.save(book_, path_);
 }
 
 void FailedWriter::add(const core::Row& row)
@@ -187,7 +190,7 @@ void FailedWriter::save()
     if (!dirty_) {
         return;
     }
-    save_workbook(book_, path_);
+    saver_.save(book_, path_);
     dirty_ = false;
 }
 
@@ -298,7 +301,7 @@ bool any_text(const std::array<std::string, 9>& texts)
 }  // namespace
 
 ArchiveResult archive_old_rows(const fs::path& path, const fs::path& history_dir, int keep_days, int max_rows,
-                               const utils::Clock& clock)
+                               const utils::Clock& clock, TableSaver& saver)
 {
     if (!file_exists(path)) {
         return {};
@@ -368,11 +371,11 @@ ArchiveResult archive_old_rows(const fs::path& path, const fs::path& history_dir
                 append_text_row(hist, rows[i].texts, OUTPUT_PHONE_COLUMNS);
             }
         }
-        save_workbook(book, history);
+        saver.save(book, history);
     }
 
     sheet.delete_rows(doomed);
-    save_workbook(ledger, path);
+    saver.save(ledger, path);
     return {history, static_cast<int>(doomed.size())};
 }
 

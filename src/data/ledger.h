@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/row.h"
 #include "data/excel_io.h"
+#include "model/row.h"
 #include "utils/clock.h"
 
 #include <chrono>
@@ -61,7 +61,7 @@ std::vector<FailedLedgerRow> read_failed_ledger(const fs::path& path);
 class OutputWriter {
 public:
     OutputWriter(fs::path path, int save_every_rows = 10, int save_every_sec = 60,
-                 const utils::Clock& clock = utils::system_clock());
+                 const utils::Clock& clock = utils::system_clock(), TableSaver& saver = atomic_saver());
 
     // Before a batch: proves the ledger can be written (creating it if
     // missing). Raises SaveFailed otherwise.
@@ -85,6 +85,7 @@ private:
     int save_every_rows_;
     int save_every_sec_;
     const utils::Clock& clock_;
+    TableSaver& saver_;
     int unsaved_ = 0;
     utils::TimePoint last_save_;
     bool closed_ = false;
@@ -95,7 +96,7 @@ private:
 // soon as it is made.
 class FailedWriter {
 public:
-    explicit FailedWriter(fs::path path, bool reset = true);
+    explicit FailedWriter(fs::path path, bool reset = true, TableSaver& saver = atomic_saver());
 
     void add(const core::Row& row);
     void save();
@@ -104,6 +105,7 @@ public:
 
 private:
     fs::path path_;
+    TableSaver& saver_;
     bool dirty_ = false;
     xlsx::Workbook book_;
 };
@@ -118,6 +120,7 @@ struct ArchiveResult {
 };
 
 ArchiveResult archive_old_rows(const fs::path& path, const fs::path& history_dir, int keep_days = 15,
-                               int max_rows = 3000, const utils::Clock& clock = utils::system_clock());
+                               int max_rows = 3000, const utils::Clock& clock = utils::system_clock(),
+                               TableSaver& saver = atomic_saver());
 
 }  // namespace nivora::data

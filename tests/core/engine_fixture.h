@@ -4,6 +4,7 @@
 #include "sim/sim_desktop.h"
 #include "utils/paths.h"
 
+#include "support/held_table_saver.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -202,6 +203,8 @@ protected:
     EventQueue queue;
     std::vector<std::string> log_lines;
     data::Settings settings;
+    // Tables held open elsewhere, as Excel holds them.
+    nivora::test::HeldTableSaver saver;
 
     fs::path data() const { return dir.path() / "data"; }
     fs::path input() const { return data() / "输入数据.xlsx"; }
@@ -226,7 +229,8 @@ protected:
                            clock,
                            std::make_shared<utils::Random>(7),
                            dir.path() / "config.json",
-                           data() / "checkpoint.json"};
+                           data() / "checkpoint.json",
+                           saver};
         return std::make_unique<Scheduler>(
             settings, queue, [this](const std::string& l) { log_lines.push_back(l); }, deps, retry);
     }

@@ -111,9 +111,9 @@ TEST_F(EngineTest, ALockedOutputLedgerPausesAndTheRowIsSavedOnceAfterContinue)
     auto s = make();
     wechat.on_sent = [&](const std::string& phone) {
         if (phone == "13800000001") {
-            data::simulate_locked(output(), true);
+            saver.hold(output());
             clock.after(30, [&] {
-                data::simulate_locked(output(), false);
+                saver.release(output());
                 s->resume();
             });
         }
@@ -137,11 +137,11 @@ TEST_F(EngineTest, AStopDuringTheSavePauseKeepsTheCheckpointOnTheRowAndSendsNoth
     write_input({{.name = "张三", .phone = "13800000001"}, {.name = "李四", .phone = "13800000002"}});
     auto s = make();
     wechat.on_sent = [&](const std::string&) {
-        data::simulate_locked(output(), true);
+        saver.hold(output());
         clock.after(10, [&] { s->stop(); });
     };
     run(*s);
-    data::simulate_locked(output(), false);
+    saver.release(output());
     EXPECT_EQ(load(data() / "checkpoint.json")->current_index, 1);
     EXPECT_TRUE(ledger().empty());
 

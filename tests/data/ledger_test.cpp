@@ -4,6 +4,7 @@
 #include "utils/atomic_file.h"
 #include "utils/paths.h"
 
+#include "support/held_table_saver.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -89,10 +90,11 @@ TEST(OutputWriter, AFailedFlushThenAGoodOneWritesTheRowOnceWithItsAppendTime)
     TempDir dir;
     const auto path = dir / "输出结果.xlsx";
     FakeClock clock(from_local(2025, 3, 14, 10, 0, 0));
-    OutputWriter writer(path, 10, 60, clock);
+    test::HeldTableSaver saver;
+    OutputWriter writer(path, 10, 60, clock, saver);
     EXPECT_FALSE(fs::exists(path)) << "construction writes nothing";
 
-    simulate_locked(path, true);
+    saver.hold(path);
     writer.append(contact("张三", "13800000001"));
     EXPECT_THROW(writer.flush(), SaveFailed);
     EXPECT_EQ(writer.unsaved(), 1);
@@ -100,7 +102,7 @@ TEST(OutputWriter, AFailedFlushThenAGoodOneWritesTheRowOnceWithItsAppendTime)
 
     clock.advance(std::chrono::minutes(5));
     EXPECT_THROW(writer.flush(), SaveFailed);
-    simulate_locked(path, false);
+    saver.release(path);
     EXPECT_TRUE(writer.flush());
     EXPECT_EQ(writer.unsaved(), 0);
 
@@ -116,12 +118,13 @@ TEST(OutputWriter, CloseStaysOpenUntilItsSaveSucceeds)
 {
     TempDir dir;
     const auto path = dir / "输出结果.xlsx";
-    OutputWriter writer(path);
+    test::HeldTableSaver saver;
+    OutputWriter writer(path, 10, 60, utils::system_clock(), saver);
     writer.append(contact("张三", "13800000001"));
-    simulate_locked(path, true);
+    saver.hold(path);
     EXPECT_FALSE(writer.close());
     EXPECT_FALSE(writer.closed());
-    simulate_locked(path, false);
+    saver.release(path);
     EXPECT_TRUE(writer.close());
     EXPECT_TRUE(writer.close());
     try {
@@ -201,12 +204,13 @@ TEST(FailedWriter, AFailedSaveKeepsTheRowForTheNextSave)
 {
     TempDir dir;
     const auto path = dir / "未成功添加.xlsx";
-    FailedWriter writer(path);
+    test::HeldTableSaver saver;
+    FailedWriter writer(path, true, saver);
     writer.add(contact("张三", "1", core::Status::FAIL_OTHER));
-    simulate_locked(path, true);
+    saver.hold(path);
     EXPECT_THROW(writer.save(), SaveFailed);
     EXPECT_FALSE(writer.close());
-    simulate_locked(path, false);
+    saver.release(path);
     EXPECT_TRUE(writer.close());
     EXPECT_EQ(read_failed_rows(path).size(), 1u);
 }
@@ -278,9 +282,10 @@ TEST(Archive, RepeatingAfterAFailedLedgerSaveDoublesNoHistoryRow)
     FakeClock clock(from_local(2025, 3, 20, 9));
     make_ledger(path, {"2025-01-01 10:00:00", "2025-01-02 10:00:00", "2025-03-20 08:00:00"});
 
-    simulate_locked(path, true);
-    EXPECT_THROW(archive_old_rows(path, dir / "h", 15, 3000, clock), SaveFailed);
-    simulate_locked(path, false);
+    test::HeldTableSaver saver;
+    saver.hold(path);
+    EXPECT_THROW(archive_old_rows(path, dir / "h", 15, 3000, clock, saver), SaveFailed);
+    saver.release(path);
     const auto history = dir / "h" / "输出历史_2025-03.xlsx";
     EXPECT_EQ(ledger_rows(history).size(), 2u);
     EXPECT_EQ(count_output_rows(path), 3) << "the ledger is untouched by the failed save";

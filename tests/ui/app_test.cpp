@@ -1,9 +1,9 @@
 #include "ui/app.h"
 
-#include "model/checkpoint.h"
 #include "core/engine_fixture.h"
 #include "data/importer.h"
 #include "data/ledger.h"
+#include "model/checkpoint.h"
 #include "ui/dialog_flows.h"
 #include "ui/hotkey.h"
 #include "ui/params_panel.h"
@@ -527,7 +527,7 @@ fs::path write_sheet(const fs::path& path, std::vector<std::string_view> headers
     for (const auto& r : rows) {
         data::append_text_row(book.active_sheet(), r, {});
     }
-    data::save_workbook(book, path);
+    data::atomic_saver().save(book, path);
     return path;
 }
 
@@ -594,7 +594,7 @@ protected:
                                                   "已发送申请", "",     "13800138000", when};
             data::append_text_row(book.active_sheet(), row, {});
         }
-        data::save_workbook(book, data() / "输出结果.xlsx");
+        data::atomic_saver().save(book, data() / "输出结果.xlsx");
     }
 };
 
