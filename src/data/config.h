@@ -11,6 +11,10 @@
 
 namespace nivora::data {
 
+// The "状态反馈" value that sends a progress line to the File Transfer
+// assistant after each send; any other value sends none.
+inline constexpr const char* FEEDBACK_TO_FILE_HELPER = "文件传输助手";
+
 // The user's settings, typed. The loose rules of the JSON file (texts for
 // numbers, clamps, defaults for nonsense) are applied only at the file
 // boundary, by normalize().
@@ -26,7 +30,7 @@ struct Settings {
     bool use_tag = true;
     int daily_limit = 0;
     bool try_other_phones = true;
-    std::string status_feedback = "文件传输助手";
+    std::string status_feedback = FEEDBACK_TO_FILE_HELPER;
     std::string input_file = "data/输入数据.xlsx";
     bool auto_archive = false;
     std::string archive_prompt_date;

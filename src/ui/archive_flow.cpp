@@ -1,8 +1,8 @@
 #include "ui/archive_flow.h"
 
-#include "model/checkpoint.h"
 #include "data/archive_policy.h"
 #include "data/ledger.h"
+#include "model/checkpoint.h"
 #include "ui/run_dialog.h"
 #include "ui/text.h"
 #include "ui/window_context.h"

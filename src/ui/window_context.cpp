@@ -39,9 +39,6 @@ void WindowContext::open_file(const std::filesystem::path& path) const
     }
 }
 
-std::filesystem::path WindowContext::input_table_path() const
-{
-    return data::input_table_path(settings_);
-}
+std::filesystem::path WindowContext::input_table_path() const { return data::input_table_path(settings_); }
 
 }  // namespace nivora::ui

@@ -3,6 +3,7 @@
 #include "sim/wechat/items.h"
 #include "sim/wechat/style.h"
 #include "sim/wechat/text_box.h"
+#include "utils/text.h"
 
 namespace nivora::platform::sim::wechat {
 
@@ -58,7 +59,7 @@ void AddFriendWindow::click(Hit hit)
 
 void AddFriendWindow::start_search()
 {
-    const std::string number = strip_spaces(search_.text);
+    const std::string number = utils::without_spaces(search_.text);
     if (number.empty()) {
         return;
     }

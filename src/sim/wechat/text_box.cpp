@@ -55,17 +55,6 @@ std::string drop_last(const std::string& s)
     return utils::to_utf8(cps);
 }
 
-std::string strip_spaces(const std::string& s)
-{
-    std::string out;
-    for (char32_t c : utils::code_points(s)) {
-        if (!utils::is_space(c)) {
-            out += utils::to_utf8(c);
-        }
-    }
-    return out;
-}
-
 bool contains(const std::vector<std::string>& v, const std::string& s)
 {
     return std::find(v.begin(), v.end(), s) != v.end();

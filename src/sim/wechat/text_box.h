@@ -20,7 +20,6 @@ KeyEffect press_key(TextBox& box, Key k);
 void insert_text(TextBox& box, const std::string& text);
 
 std::string drop_last(const std::string& s);
-std::string strip_spaces(const std::string& s);
 bool contains(const std::vector<std::string>& v, const std::string& s);
 // The name the scenario's faults give the box ("search", "verify", ...).
 const char* field_name(BoxId b);
