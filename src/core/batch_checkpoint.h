@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/checkpoint.h"
+#include "core/model_names.h"
 #include "utils/clock.h"
 
 #include <filesystem>

@@ -129,18 +129,18 @@ std::pair<fs::path, fs::path> ensure_result_files(const fs::path& data_folder, T
     return {output, failed};
 }
 
-std::vector<core::Row> read_input_rows(const fs::path& path)
+std::vector<model::Row> read_input_rows(const fs::path& path)
 {
     std::error_code ec;
     if (!fs::exists(path, ec)) {
         return {};
     }
     const xlsx::SheetValues values = xlsx::read_values(path);
-    std::vector<core::Row> rows;
+    std::vector<model::Row> rows;
     int index = 0;
     for (std::size_t r = 2; r <= values.rows.size(); ++r) {
         const auto& cells = values.rows[r - 1];
-        core::Row row;
+        model::Row row;
         row.company = row_text(cells, 1);
         row.name = row_text(cells, 2);
         row.phone = row_text(cells, 3);
@@ -168,7 +168,7 @@ void clear_input_rows(const fs::path& path, TableSaver& saver)
     saver.save(book, path);
 }
 
-void remove_rows_by_keys(const fs::path& path, const std::set<core::RowKey>& keys, TableSaver& saver)
+void remove_rows_by_keys(const fs::path& path, const std::set<model::RowKey>& keys, TableSaver& saver)
 {
     std::error_code ec;
     if (keys.empty() || !fs::exists(path, ec)) {
@@ -178,7 +178,7 @@ void remove_rows_by_keys(const fs::path& path, const std::set<core::RowKey>& key
     xlsx::Sheet& sheet = book.active_sheet();
     std::vector<std::size_t> doomed;
     for (std::size_t r = 2; r <= sheet.last_used_row(); ++r) {
-        const core::RowKey key{cell_text(sheet.cell(r, 1)), cell_text(sheet.cell(r, 2)), cell_text(sheet.cell(r, 3))};
+        const model::RowKey key{cell_text(sheet.cell(r, 1)), cell_text(sheet.cell(r, 2)), cell_text(sheet.cell(r, 3))};
         if (keys.contains(key)) {
             doomed.push_back(r);
         }
@@ -202,10 +202,10 @@ fs::path write_input_rows(const fs::path& path, const std::vector<InputRecord>& 
     return path;
 }
 
-std::string failed_remark(const core::Row& row)
+std::string failed_remark(const model::Row& row)
 {
     std::string reason(REASON_PREFIX);
-    reason += row.fail_reason.empty() ? std::string(core::label(row.state)) : row.fail_reason;
+    reason += row.fail_reason.empty() ? std::string(model::label(row.state)) : row.fail_reason;
     if (row.remark.empty()) {
         return reason;
     }

@@ -98,13 +98,13 @@ fs::path ensure_input_file(const fs::path& path, TableSaver& saver = atomic_save
 fs::path ensure_temp_file(const fs::path& data_folder, TableSaver& saver = atomic_saver());
 std::pair<fs::path, fs::path> ensure_result_files(const fs::path& data_folder, TableSaver& saver = atomic_saver());
 
-std::vector<core::Row> read_input_rows(const fs::path& path);
+std::vector<model::Row> read_input_rows(const fs::path& path);
 void clear_input_rows(const fs::path& path, TableSaver& saver = atomic_saver());
-void remove_rows_by_keys(const fs::path& path, const std::set<core::RowKey>& keys, TableSaver& saver = atomic_saver());
+void remove_rows_by_keys(const fs::path& path, const std::set<model::RowKey>& keys, TableSaver& saver = atomic_saver());
 fs::path write_input_rows(const fs::path& path, const std::vector<InputRecord>& records,
                           TableSaver& saver = atomic_saver());
 
-std::string failed_remark(const core::Row& row);
+std::string failed_remark(const model::Row& row);
 std::vector<FailedRow> read_failed_rows(const fs::path& path);
 fs::path write_failed_rows(const fs::path& path, const std::vector<FailedRow>& rows,
                            TableSaver& saver = atomic_saver());

@@ -411,7 +411,7 @@ std::size_t import_to_input(const fs::path& input_path, const std::vector<InputR
     }
     ensure_input_file(input_path, saver);
     std::vector<InputRecord> all;
-    for (const core::Row& row : read_input_rows(input_path)) {
+    for (const model::Row& row : read_input_rows(input_path)) {
         all.push_back({row.company, row.name, row.phone, row.other_phones, row.remark});
     }
     all.insert(all.end(), records.begin(), records.end());

@@ -91,7 +91,7 @@ OutputRow::Texts OutputRow::texts() const
     return {company, name, phone, other_phones, remark, status, reason, used_phone, processed_at};
 }
 
-FailedLedgerRow FailedLedgerRow::of(const core::Row& row)
+FailedLedgerRow FailedLedgerRow::of(const model::Row& row)
 {
     return {row.company, row.name, row.phone, row.other_phones, failed_remark(row)};
 }
@@ -122,11 +122,11 @@ std::vector<FailedLedgerRow> read_failed_ledger(const fs::path& path)
     return rows;
 }
 
-OutputRow OutputWriter::append(const core::Row& row)
+OutputRow OutputWriter::append(const model::Row& row)
 {
     const OutputRow recorded = {
         row.company,      row.name,       row.phone,
-        row.other_phones, row.remark,     std::string(core::label(row.state)),
+        row.other_phones, row.remark,     std::string(model::label(row.state)),
         row.fail_reason,  row.used_phone, utils::format_datetime(clock_.now()),
     };
     append_recorded(recorded);
@@ -151,7 +151,7 @@ bool OutputWriter::flush()
     return true;
 }
 
-void OutputWriter::add(const core::Row& row)
+void OutputWriter::add(const model::Row& row)
 {
     append(row);
     flush();
@@ -177,7 +177,7 @@ FailedWriter::FailedWriter(fs::path path, bool reset, TableSaver& saver)
     saver_.save(book_, path_);
 }
 
-void FailedWriter::add(const core::Row& row)
+void FailedWriter::add(const model::Row& row)
 {
     const FailedLedgerRow r = FailedLedgerRow::of(row);
     const std::array<std::string, 5> texts = {r.company, r.name, r.phone, r.other_phones, r.remark};

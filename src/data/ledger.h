@@ -29,7 +29,7 @@ struct OutputRow {
     using Texts = std::array<std::string, 9>;
     static OutputRow from_texts(const Texts& texts);
     Texts texts() const;
-    core::RowKey key() const { return core::make_row_key(company, name, phone); }
+    model::RowKey key() const { return model::make_row_key(company, name, phone); }
     // Whether company, name and phone are all empty.
     bool blank_contact() const { return company.empty() && name.empty() && phone.empty(); }
     auto operator<=>(const OutputRow&) const = default;
@@ -45,7 +45,7 @@ struct FailedLedgerRow {
     std::string remark;
 
     // The row the not-added ledger gets for this outcome.
-    static FailedLedgerRow of(const core::Row& row);
+    static FailedLedgerRow of(const model::Row& row);
     auto operator<=>(const FailedLedgerRow&) const = default;
 };
 
@@ -67,11 +67,11 @@ public:
     // missing). Raises SaveFailed otherwise.
     bool check_writable(platform::Desktop& desktop);
     // Returns the row appended, the processing time included.
-    OutputRow append(const core::Row& row);
+    OutputRow append(const model::Row& row);
     // Appends a row recorded earlier exactly as it was.
     void append_recorded(const OutputRow& row);
     bool flush();
-    void add(const core::Row& row);
+    void add(const model::Row& row);
     // False (and still open) when the final save failed.
     bool close();
     int unsaved() const { return unsaved_; }
@@ -98,7 +98,7 @@ class FailedWriter {
 public:
     explicit FailedWriter(fs::path path, bool reset = true, TableSaver& saver = atomic_saver());
 
-    void add(const core::Row& row);
+    void add(const model::Row& row);
     void save();
     bool close();
     const fs::path& path() const { return path_; }

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace nivora::core {
+namespace nivora::model {
 
 namespace fs = std::filesystem;
 using utils::Json;
@@ -146,4 +146,4 @@ void detail::clear(const fs::path& path)
     fs::remove(utils::tmp_path_for(path), ignored);
 }
 
-}  // namespace nivora::core
+}  // namespace nivora::model

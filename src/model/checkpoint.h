@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace nivora::core {
+namespace nivora::model {
 
 // Where a batch stands. The checkpoint file stores it as "idle", "running",
 // "paused" or "finished"; stored files rely on those texts.
@@ -50,4 +50,4 @@ std::string to_file_text(const Checkpoint& record);
 
 }  // namespace detail
 
-}  // namespace nivora::core
+}  // namespace nivora::model

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace nivora::core {
+namespace nivora::model {
 
 std::string_view label(Status s)
 {
@@ -76,4 +76,4 @@ std::string Row::display_name() const
     return "第 " + std::to_string(index) + " 行";
 }
 
-}  // namespace nivora::core
+}  // namespace nivora::model

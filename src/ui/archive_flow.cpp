@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 void ArchiveFlow::check_output_ledger()
 {
     try {
-        if (auto c = core::load(utils::checkpoint_path()); c && !c->finished()) {
+        if (auto c = model::load(utils::checkpoint_path()); c && !c->finished()) {
             return;
         }
     } catch (const std::exception&) {

@@ -192,7 +192,7 @@ PhonePlan plan_phones(std::string_view phone, std::string_view other_phones, boo
     return plan;
 }
 
-PhonePlan plan_phones(const core::Row& row, bool enabled) { return plan_phones(row.phone, row.other_phones, enabled); }
+PhonePlan plan_phones(const model::Row& row, bool enabled) { return plan_phones(row.phone, row.other_phones, enabled); }
 
 std::optional<std::string> DuplicateChecker::claim(const std::vector<std::string>& phones)
 {

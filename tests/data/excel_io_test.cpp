@@ -65,7 +65,7 @@ TEST(ExcelIo, ReadsRowsSkippingBlankAndRemarkOnlyLines)
     EXPECT_EQ(rows[1].remark, "老客户");
     EXPECT_EQ(rows[2].index, 3);
     EXPECT_EQ(rows[2].name, "王五");
-    EXPECT_EQ(rows[2].state, core::Status::PENDING);
+    EXPECT_EQ(rows[2].state, model::Status::PENDING);
 
     EXPECT_TRUE(read_input_rows(dir / "missing.xlsx").empty());
 }
@@ -122,10 +122,10 @@ TEST(ExcelIo, RemoveRowsByKeysDeletesEveryMatchAndSkipsTheSaveWithoutOne)
                      });
     const auto before = fs::last_write_time(path);
     fs::last_write_time(path, before - std::chrono::hours(1));
-    remove_rows_by_keys(path, {core::RowKey{"丙", "王五", "1"}});
+    remove_rows_by_keys(path, {model::RowKey{"丙", "王五", "1"}});
     EXPECT_EQ(fs::last_write_time(path), before - std::chrono::hours(1));
 
-    remove_rows_by_keys(path, {core::RowKey{"甲", "张三", "13800000001"}});
+    remove_rows_by_keys(path, {model::RowKey{"甲", "张三", "13800000001"}});
     const auto rows = read_input_rows(path);
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].name, "李四");
@@ -146,8 +146,8 @@ TEST(ExcelIo, WriteInputRowsReplacesTheFileWithOneSheet)
 
 TEST(ExcelIo, FailedRemark)
 {
-    core::Row r;
-    r.state = core::Status::SKIP_NO_PHONE;
+    model::Row r;
+    r.state = model::Status::SKIP_NO_PHONE;
     EXPECT_EQ(failed_remark(r), "【未成功】跳过-电话为空");
     r.remark = "老客户";
     r.fail_reason = "电话号码为空";

@@ -16,14 +16,14 @@ using test::TempDir;
 using utils::FakeClock;
 using utils::from_local;
 
-core::Row contact(const std::string& name, const std::string& phone, core::Status state = core::Status::SUCCESS_SENT)
+model::Row contact(const std::string& name, const std::string& phone, model::Status state = model::Status::SUCCESS_SENT)
 {
-    core::Row r;
+    model::Row r;
     r.company = "测试公司";
     r.name = name;
     r.phone = phone;
     r.state = state;
-    r.used_phone = core::is_success(state) ? phone : "";
+    r.used_phone = model::is_success(state) ? phone : "";
     return r;
 }
 
@@ -49,7 +49,7 @@ TEST(OutputLedger, RowsReadBackWithNamedFieldsAfterTheSkippedOnes)
     FakeClock clock(from_local(2025, 3, 14, 10, 0, 0));
     OutputWriter writer(path, 10, 60, clock);
     writer.append(contact("张三", "13800000001"));
-    core::Row failed = contact("李四", "13800000002", core::Status::FAIL_NOTFOUND);
+    model::Row failed = contact("李四", "13800000002", model::Status::FAIL_NOTFOUND);
     failed.fail_reason = "搜不到";
     const OutputRow appended = writer.append(failed);
     ASSERT_TRUE(writer.close());
@@ -62,7 +62,7 @@ TEST(OutputLedger, RowsReadBackWithNamedFieldsAfterTheSkippedOnes)
     EXPECT_EQ(rows[0].processed_at, "2025-03-14 10:00:00");
     EXPECT_EQ(rows[1], appended);
     EXPECT_EQ(rows[1].reason, "搜不到");
-    EXPECT_EQ(rows[1].key(), core::make_row_key("测试公司", "李四", "13800000002"));
+    EXPECT_EQ(rows[1].key(), model::make_row_key("测试公司", "李四", "13800000002"));
     EXPECT_EQ(OutputRow::from_texts(rows[1].texts()), rows[1]);
 
     const auto after_first = read_output_rows(path, 1);
@@ -74,7 +74,7 @@ TEST(FailedLedger, RowsReadBackAsTheyWereAdded)
 {
     TempDir dir;
     const auto path = dir / "未成功添加.xlsx";
-    core::Row row = contact("王五", "12345", core::Status::FAIL_BADNUM);
+    model::Row row = contact("王五", "12345", model::Status::FAIL_BADNUM);
     row.fail_reason = "没有有效的手机号（座机或格式不正确）";
     FailedWriter writer(path);
     writer.add(row);
@@ -168,7 +168,7 @@ TEST(OutputWriter, AppendsAfterExistingRowsAndCounts)
     {
         OutputWriter writer(path);
         writer.add(contact("张三", "13800000001"));
-        writer.add(contact("李四", "13800000002", core::Status::FAIL_NOTFOUND));
+        writer.add(contact("李四", "13800000002", model::Status::FAIL_NOTFOUND));
         EXPECT_TRUE(writer.close());
     }
     OutputWriter again(path);
@@ -183,7 +183,7 @@ TEST(FailedWriter, ResetEmptiesTheLedgerAtOnceAndResumeKeepsIt)
     const auto path = dir / "未成功添加.xlsx";
     {
         FailedWriter writer(path, true);
-        auto row = contact("张三", "abc", core::Status::FAIL_BADNUM);
+        auto row = contact("张三", "abc", model::Status::FAIL_BADNUM);
         row.fail_reason = "没有有效的手机号（座机或格式不正确）";
         writer.add(row);
         writer.save();
@@ -192,7 +192,7 @@ TEST(FailedWriter, ResetEmptiesTheLedgerAtOnceAndResumeKeepsIt)
     EXPECT_EQ(read_failed_rows(path)[0][4], "【未成功】没有有效的手机号（座机或格式不正确）");
     {
         FailedWriter resumed(path, false);
-        resumed.add(contact("李四", "", core::Status::SKIP_NO_PHONE));
+        resumed.add(contact("李四", "", model::Status::SKIP_NO_PHONE));
         EXPECT_TRUE(resumed.close());
     }
     EXPECT_EQ(read_failed_rows(path).size(), 2u);
@@ -206,7 +206,7 @@ TEST(FailedWriter, AFailedSaveKeepsTheRowForTheNextSave)
     const auto path = dir / "未成功添加.xlsx";
     test::HeldTableSaver saver;
     FailedWriter writer(path, true, saver);
-    writer.add(contact("张三", "1", core::Status::FAIL_OTHER));
+    writer.add(contact("张三", "1", model::Status::FAIL_OTHER));
     saver.hold(path);
     EXPECT_THROW(writer.save(), SaveFailed);
     EXPECT_FALSE(writer.close());

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace nivora::core {
+namespace nivora::model {
 namespace {
 
 namespace fs = std::filesystem;
@@ -120,4 +120,4 @@ TEST(Checkpoint, ClearRemovesTheFileAndItsTemporaryAndToleratesAbsence)
 }
 
 }  // namespace
-}  // namespace nivora::core
+}  // namespace nivora::model

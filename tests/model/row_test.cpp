@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-namespace nivora::core {
+namespace nivora::model {
 namespace {
 
 TEST(Status, LabelsRoundTripAndUnknownTextsGiveNothing)
@@ -71,4 +71,4 @@ TEST(Row, SetStateWithoutReasonKeepsTheEarlierReason)
 }
 
 }  // namespace
-}  // namespace nivora::core
+}  // namespace nivora::model

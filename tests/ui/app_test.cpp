@@ -640,9 +640,9 @@ TEST_F(ArchiveTest, NotNowKeepsQuietForSevenDaysAndYesArchivesFromThenOn)
 TEST_F(ArchiveTest, NothingWhileABatchIsUnfinished)
 {
     write_output(100, 20);
-    core::Checkpoint c;
-    c.status = core::BatchStatus::PAUSED;
-    core::save(c, data() / "checkpoint.json", clock);
+    model::Checkpoint c;
+    c.status = model::BatchStatus::PAUSED;
+    model::save(c, data() / "checkpoint.json", clock);
     app->flows().archive.check_output_ledger();
     EXPECT_EQ(app->flows().archive.dialog(), nullptr);
 }
