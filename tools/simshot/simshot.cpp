@@ -7,9 +7,9 @@
 // percentage; without, the scenario's own scale is used.
 
 #include "sim/wechat/client.h"
-#include "sim/wechat/png.h"
 #include "utils/clock.h"
 #include "utils/paths.h"
+#include "wechat/png_file.h"
 
 #include <chrono>
 #include <cmath>
@@ -47,7 +47,7 @@ public:
             return;
         }
         const Rect r = desktop_.restored_rect(w).value_or(Rect{});
-        write_png(dir_ / (name + ".png"), desktop_.capture(r));
+        nivora::wechat::save_png(dir_ / (name + ".png"), desktop_.capture(r));
         std::cout << utils::path_text(dir_ / (name + ".png")) << '\n';
     }
 
@@ -127,7 +127,7 @@ public:
         shot(main, "favorites_search");
 
         const Rect screen = desktop_.virtual_screen();
-        write_png(dir_ / "desktop.png", desktop_.capture(screen));
+        nivora::wechat::save_png(dir_ / "desktop.png", desktop_.capture(screen));
         std::cout << utils::path_text(dir_ / "desktop.png") << '\n';
     }
 
