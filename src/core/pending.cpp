@@ -3,6 +3,8 @@
 #include "utils/atomic_file.h"
 #include "utils/json_util.h"
 
+#include <nlohmann/json.hpp>
+
 namespace nivora::core {
 
 namespace fs = std::filesystem;

@@ -4,6 +4,8 @@
 #include "utils/json_util.h"
 #include "utils/paths.h"
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 
 namespace nivora::model {

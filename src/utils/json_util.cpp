@@ -3,6 +3,8 @@
 #include "utils/atomic_file.h"
 #include "utils/text.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cmath>
 #include <limits>
 

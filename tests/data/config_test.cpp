@@ -4,6 +4,8 @@
 
 #include "support/temp_dir.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 namespace nivora::data {

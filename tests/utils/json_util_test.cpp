@@ -1,5 +1,7 @@
 #include "utils/json_util.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <limits>

@@ -1,5 +1,7 @@
 #include "actions_world.h"
 
+#include <nlohmann/json.hpp>
+
 using namespace nivora;
 using namespace nivora::wechat;
 using namespace nivora::wechat::testing;

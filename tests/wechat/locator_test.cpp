@@ -7,6 +7,8 @@
 #include "utils/text.h"
 #include "wechat/errors.h"
 
+#include <nlohmann/json.hpp>
+
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,6 +1,8 @@
 #include "actions_world.h"
 #include "wechat/selfcheck.h"
 
+#include <nlohmann/json.hpp>
+
 #include <sstream>
 
 using namespace nivora;

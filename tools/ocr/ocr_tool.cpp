@@ -12,6 +12,8 @@
 #include "wechat/ocr.h"
 #include "wechat/png_file.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdio>
 #include <exception>
 #include <filesystem>

@@ -2,6 +2,8 @@
 
 #include "utils/json_util.h"
 
+#include <nlohmann/json.hpp>
+
 #include <fstream>
 #include <sstream>
 

@@ -3,6 +3,8 @@
 #include "utils/atomic_file.h"
 #include "utils/paths.h"
 
+#include <nlohmann/json.hpp>
+
 #include <map>
 
 namespace nivora::platform::sim::wechat {
