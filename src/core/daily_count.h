@@ -1,0 +1,26 @@
+#pragma once
+
+#include "core/model_names.h"
+
+#include <string>
+
+namespace nivora::core {
+
+// Today's applications as the ledger and this batch count them: successes
+// (sent or already friends) for the status panel, sends for the daily limit.
+struct DailyCount {
+    int success = 0;
+    int sent = 0;
+
+    void add(Status state)
+    {
+        ++success;
+        if (state == Status::SUCCESS_SENT) {
+            ++sent;
+        }
+    }
+    // A limit of 0 means none.
+    bool reached(int limit) const { return limit > 0 && sent >= limit; }
+};
+
+}  // namespace nivora::core
