@@ -12,6 +12,7 @@
 #include "ui/text.h"
 #include "ui/theme.h"
 #include "utils/paths.h"
+#include "utils/text.h"
 #include "wechat/selfcheck.h"
 
 #include <QApplication>
@@ -82,7 +83,7 @@ int main(int argc, char** argv)
     deps.random = random;
     deps.prompter = &prompter;
     deps.self_check = [&world] {
-        return ui::join(wechat::run_self_check(world.desktop, utils::system_clock()).lines(), "\n");
+        return utils::join(wechat::run_self_check(world.desktop, utils::system_clock()).lines(), "\n");
     };
     deps.timers = false;
     deps.hotkey = false;
