@@ -71,7 +71,7 @@ int main(int argc, char** argv)
                                           .tags = {"客户"}});
         }
     }
-    data::write_input_rows(home / "data" / "输入数据.xlsx", input);
+    data::write_input_rows(home / "data" / u8"输入数据.xlsx", input);
 
     data::Settings settings;
     settings.humanize = false;

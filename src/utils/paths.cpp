@@ -1,13 +1,17 @@
 #include "utils/paths.h"
 
-#include <cstdlib>
+#include "platform/os/process.h"
+
+#include <stdexcept>
 
 namespace nivora::utils {
 
 fs::path to_path(std::string_view utf8)
 {
     const std::u8string u8(utf8.begin(), utf8.end());
-    return fs::path(u8);
+    // One separator style: "data/输入数据.xlsx" from the settings shows as
+    // data\输入数据.xlsx on Windows, and compares equal as text too.
+    return fs::path(u8).make_preferred();
 }
 
 std::string path_text(const fs::path& p)
@@ -18,30 +22,19 @@ std::string path_text(const fs::path& p)
 
 fs::path exe_dir()
 {
-#ifdef _WIN32
-    // argv[0] is unreliable when started from Explorer; the module path is not.
-    // _wpgmptr is set by the C runtime to the executable's full path.
-    wchar_t* module = nullptr;
-    if (_get_wpgmptr(&module) == 0 && module != nullptr) {
-        return fs::weakly_canonical(fs::path(module)).parent_path();
+    try {
+        return platform::executable_path().parent_path();
+    } catch (const std::exception&) {
+        return fs::current_path();
     }
-    return fs::current_path();
-#else
-    std::error_code ec;
-    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) {
-        return fs::weakly_canonical(exe).parent_path();
-    }
-    return fs::current_path();
-#endif
 }
 
 fs::path app_dir()
 {
-    const char* home = std::getenv("NIVORA_HOME");
-    if (home != nullptr && *home != '\0') {
+    const auto home = platform::environment_variable("NIVORA_HOME");
+    if (home && !home->empty()) {
         // Used as given: the user chose it, and nothing but creating it is asked of it.
-        fs::path root = fs::absolute(to_path(home));
+        fs::path root = fs::absolute(to_path(*home));
         fs::create_directories(root);
         return root;
     }

@@ -1,5 +1,6 @@
 #include "wechat/ocr.h"
 
+#include "platform/os/process.h"
 #include "utils/paths.h"
 #include "utils/text.h"
 
@@ -28,8 +29,8 @@ OcrItem make_item(const std::array<PointF, 4>& box, std::string_view text, doubl
 
 std::filesystem::path default_model_dir()
 {
-    if (const char* dir = std::getenv("NIVORA_OCR_MODELS"); dir != nullptr && *dir != '\0') {
-        return utils::to_path(dir);
+    if (const auto dir = platform::environment_variable("NIVORA_OCR_MODELS"); dir && !dir->empty()) {
+        return utils::to_path(*dir);
     }
     return utils::asset_path("ocr");
 }

@@ -52,7 +52,7 @@ std::vector<std::string> stale_dialog_titles(platform::Desktop& desktop, utils::
                                              std::shared_ptr<const Locator> locator = nullptr);
 
 // True when the arguments hold exactly "--selfcheck" (any position).
-bool wants_selfcheck(int argc, const char* const* argv);
+bool wants_selfcheck(const std::vector<std::string>& args);
 
 // The command-line mode: runs the check, writes its lines to
 // logs/自检结果.txt, prints them and "已写入：" with the file's path.

@@ -2,18 +2,19 @@
 // any moment and is simply started again.
 #include "data/config.h"
 #include "data/excel_io.h"
+#include "data/ledger.h"
 #include "data/xlsx/workbook.h"
 #include "sim/wechat/journal.h"
 #include "utils/paths.h"
 #include "utils/random.h"
 
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
-#include <csignal>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -21,10 +22,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -72,41 +69,33 @@ struct Exit {
     int code = -1;
 };
 
-// Runs the program with the given arguments; with a kill time, sends SIGKILL
-// once that much wall time has passed (unless it ended first). A run that
-// outlives `limit` is killed and reported as such.
-Exit run_nivora(const std::vector<std::string>& args, const fs::path& out, std::optional<double> kill_after,
-                double limit = 120)
+// Runs the program with the given arguments until it ends, `kill_now` says so
+// (polled every 2 ms with the seconds since the start), or `limit` seconds
+// have passed; a run ended by the test is reported as killed.
+template <typename KillNow>
+Exit run_nivora_until(const std::vector<std::string>& args, const fs::path& out, KillNow kill_now, double limit)
 {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-        if (fd >= 0) {
-            dup2(fd, 1);
-            dup2(fd, 2);
-        }
-        std::vector<char*> argv{const_cast<char*>(NIVORA_EXE)};
-        for (const auto& a : args) {
-            argv.push_back(const_cast<char*>(a.c_str()));
-        }
-        argv.push_back(nullptr);
-        execv(NIVORA_EXE, argv.data());
-        _exit(127);
-    }
+    test::ChildProcess child(NIVORA_EXE, args, out);
     const auto start = Clock::now();
-    const double deadline = kill_after ? std::min(*kill_after, limit) : limit;
     for (;;) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            return {false, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+        if (const auto code = child.exit_code()) {
+            return {false, *code};
         }
-        if (std::chrono::duration<double>(Clock::now() - start).count() >= deadline) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
+        const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        if (elapsed >= limit || kill_now(elapsed)) {
+            child.kill();
             return {true, -1};
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+}
+
+// With a kill time: killed once that much wall time has passed.
+Exit run_nivora(const std::vector<std::string>& args, const fs::path& out, std::optional<double> kill_after,
+                double limit = 120)
+{
+    return run_nivora_until(
+        args, out, [&](double elapsed) { return kill_after && elapsed >= *kill_after; }, limit);
 }
 
 // A root folder with the contacts, fast settings and the scenario file.
@@ -123,9 +112,9 @@ struct Home {
         s.interval_min = 1;
         s.interval_max = 1;
         data::save(s);
-        data::write_input_rows(dir.path() / "data" / "输入数据.xlsx", rows);
+        data::write_input_rows(dir.path() / "data" / u8"输入数据.xlsx", rows);
     }
-    fs::path output() const { return dir.path() / "data" / "输出结果.xlsx"; }
+    fs::path output() const { return dir.path() / "data" / u8"输出结果.xlsx"; }
     fs::path journal() const { return dir.path() / "logs" / "sim-journal.jsonl"; }
     fs::path console() const { return dir.path() / "console.txt"; }
 };
@@ -151,7 +140,11 @@ std::string tail_of(const fs::path& file)
 
 TEST(HeadlessRunner, KilledAtRandomMomentsAndRestartedEveryRowEndsOnceAndNoNumberIsAppliedToTwice)
 {
+#ifdef _WIN32
+    constexpr int SEEDS = 10;  // a process start costs seconds there (under Wine)
+#else
     constexpr int SEEDS = 30;
+#endif
     int total_runs = 0;
     int total_kills = 0;
     int maybe_sent = 0;
@@ -231,6 +224,33 @@ TEST(HeadlessRunner, AShortBatchOnTheRealClockSendsOnceAndFinishes)
     const std::string console = test::read_text(home.console());
     EXPECT_NE(console.find("row index=1 reason= status=已发送申请"), std::string::npos);
     EXPECT_NE(console.find("finished finished=true"), std::string::npos);
+}
+
+TEST(HeadlessRunner, KilledBetweenTheConfirmClickAndTheLedgerSaveTheRowIsRecordedOnce)
+{
+    // The application window takes two seconds to close after "确定": the
+    // program has clicked and not yet written its ledger when it dies.
+    std::string scenario = SCENARIO;
+    const std::string quick = "\"close_after_confirm\": 0.05";
+    scenario.replace(scenario.find(quick), quick.size(), "\"close_after_confirm\": 2");
+    Home home(scenario.c_str(), {{"甲公司", "甲", "13800000001", "", ""}});
+    const std::vector<std::string> args{"--demo", "--headless", "--real-clock", "--scenario",
+                                        utils::path_text(home.scenario)};
+
+    const Exit killed = run_nivora_until(
+        args, home.console(), [&](double) { return !platform::sim::wechat::load_journal(home.journal()).empty(); }, 60);
+    ASSERT_TRUE(killed.killed) << "ended before the confirm click\n" << tail_of(home.console());
+    EXPECT_EQ(data::count_output_rows(home.output()), 0) << "the row was recorded before the kill";
+
+    const Exit again = run_nivora(args, home.console(), std::nullopt, 60);
+    ASSERT_FALSE(again.killed) << tail_of(home.console());
+    EXPECT_EQ(again.code, 0) << tail_of(home.console());
+    int maybe_sent = 0;
+    const auto seen = ledger_rows(home.output(), maybe_sent);
+    EXPECT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen.count("甲公司/甲") ? seen.at("甲公司/甲") : 0, 1) << tail_of(home.console());
+    EXPECT_EQ(maybe_sent, 1) << tail_of(home.console());
+    EXPECT_EQ(platform::sim::wechat::load_journal(home.journal()).size(), 1u);
 }
 
 }  // namespace

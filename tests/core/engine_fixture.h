@@ -207,10 +207,10 @@ protected:
     nivora::test::HeldTableSaver saver;
 
     fs::path data() const { return dir.path() / "data"; }
-    fs::path input() const { return data() / "输入数据.xlsx"; }
-    fs::path temp() const { return data() / "临时添加数据.xlsx"; }
-    fs::path output() const { return data() / "输出结果.xlsx"; }
-    fs::path failed() const { return data() / "未成功添加.xlsx"; }
+    fs::path input() const { return data() / u8"输入数据.xlsx"; }
+    fs::path temp() const { return data() / u8"临时添加数据.xlsx"; }
+    fs::path output() const { return data() / u8"输出结果.xlsx"; }
+    fs::path failed() const { return data() / u8"未成功添加.xlsx"; }
 
     void SetUp() override
     {

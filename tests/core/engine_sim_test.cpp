@@ -76,7 +76,7 @@ protected:
 TEST_F(EngineSimTest, ABatchSendsExactlyOneApplicationPerStrangerWithTheRightFields)
 {
     launch(scenario());
-    data::write_input_rows(dir.path() / "data" / "输入数据.xlsx",
+    data::write_input_rows(dir.path() / "data" / u8"输入数据.xlsx",
                            {{.company = "星河科技有限公司", .name = "王五", .phone = "13800001111"},
                             {.name = "赵六", .phone = "13900002222"},
                             {.name = "无名", .phone = "13700003333"},
@@ -91,7 +91,7 @@ TEST_F(EngineSimTest, ABatchSendsExactlyOneApplicationPerStrangerWithTheRightFie
     EXPECT_EQ(apps[0].tags, std::vector<std::string>{"客户"});
     EXPECT_EQ(apps[1].phone, "13800001112");
 
-    const auto values = xlsx::read_values(dir.path() / "data" / "输出结果.xlsx");
+    const auto values = xlsx::read_values(dir.path() / "data" / u8"输出结果.xlsx");
     ASSERT_EQ(values.rows.size(), 5u);
     EXPECT_EQ(data::cell_text(values.at(2, 6)), "已发送申请");
     EXPECT_EQ(data::cell_text(values.at(3, 6)), "已是好友");
@@ -116,7 +116,7 @@ TEST_F(EngineSimTest, ARiskPromptAfterConfirmEndsPausedAndTheNumberIsNeverApplie
     f.at = 1;
     s.faults.push_back(f);
     launch(s);
-    const auto input = dir.path() / "data" / "输入数据.xlsx";
+    const auto input = dir.path() / "data" / u8"输入数据.xlsx";
     data::write_input_rows(input, {{.name = "王五", .phone = "13800001111"}, {.name = "孙七", .phone = "13800001112"}});
     auto events = run_batch(fast_settings());
     ASSERT_EQ(client->applications().size(), 1u);

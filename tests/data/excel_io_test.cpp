@@ -46,7 +46,7 @@ TEST(ExcelIo, CellTextRule)
 TEST(ExcelIo, ReadsRowsSkippingBlankAndRemarkOnlyLines)
 {
     TempDir dir;
-    const auto path = dir / "输入数据.xlsx";
+    const auto path = dir / u8"输入数据.xlsx";
     make_table(path, {
                          {std::string("甲公司"), std::string("张三"), 13800000001.0},
                          {},
@@ -73,12 +73,12 @@ TEST(ExcelIo, ReadsRowsSkippingBlankAndRemarkOnlyLines)
 TEST(ExcelIo, EnsureCreatesStyledTablesAndNeverOverwrites)
 {
     TempDir dir;
-    const auto input = ensure_input_file(dir / "data" / "输入数据.xlsx");
+    const auto input = ensure_input_file(dir / "data" / u8"输入数据.xlsx");
     const auto temp = ensure_temp_file(dir.path());
     const auto [output, failed] = ensure_result_files(dir.path());
-    EXPECT_EQ(temp, dir / "临时添加数据.xlsx");
-    EXPECT_EQ(output, dir / "输出结果.xlsx");
-    EXPECT_EQ(failed, dir / "未成功添加.xlsx");
+    EXPECT_EQ(temp, dir / u8"临时添加数据.xlsx");
+    EXPECT_EQ(output, dir / u8"输出结果.xlsx");
+    EXPECT_EQ(failed, dir / u8"未成功添加.xlsx");
 
     xlsx::Workbook book = xlsx::Workbook::load(output);
     EXPECT_EQ(book.sheet_titles(), std::vector<std::string>{"输出结果"});
@@ -95,7 +95,7 @@ TEST(ExcelIo, EnsureCreatesStyledTablesAndNeverOverwrites)
 TEST(ExcelIo, ClearKeepsTheHeaderAndOtherSheetsAndSavesEvenWhenEmpty)
 {
     TempDir dir;
-    const auto path = dir / "输入数据.xlsx";
+    const auto path = dir / u8"输入数据.xlsx";
     make_table(path, {{std::string("甲"), std::string("张三"), std::string("13800000001")}});
     clear_input_rows(path);
     EXPECT_TRUE(read_input_rows(path).empty());
@@ -114,7 +114,7 @@ TEST(ExcelIo, ClearKeepsTheHeaderAndOtherSheetsAndSavesEvenWhenEmpty)
 TEST(ExcelIo, RemoveRowsByKeysDeletesEveryMatchAndSkipsTheSaveWithoutOne)
 {
     TempDir dir;
-    const auto path = dir / "临时添加数据.xlsx";
+    const auto path = dir / u8"临时添加数据.xlsx";
     make_table(path, {
                          {std::string("甲"), std::string("张三"), std::string("13800000001")},
                          {std::string("乙"), std::string("李四"), 13900000002.0},
@@ -134,7 +134,7 @@ TEST(ExcelIo, RemoveRowsByKeysDeletesEveryMatchAndSkipsTheSaveWithoutOne)
 TEST(ExcelIo, WriteInputRowsReplacesTheFileWithOneSheet)
 {
     TempDir dir;
-    const auto path = dir / "输入数据.xlsx";
+    const auto path = dir / u8"输入数据.xlsx";
     write_input_rows(path, {{.company = "甲", .phone = "13800000001"}, {.name = "李四", .remark = "r"}});
     const auto rows = read_input_rows(path);
     ASSERT_EQ(rows.size(), 2u);
@@ -157,7 +157,7 @@ TEST(ExcelIo, FailedRemark)
 TEST(ExcelIo, FailedRowsRoundTrip)
 {
     TempDir dir;
-    const auto path = dir / "未成功添加.xlsx";
+    const auto path = dir / u8"未成功添加.xlsx";
     write_failed_rows(path, {{"甲", "张三", "13800000001", "", "r｜【未成功】失败-搜索不到"}, {"", "", "", "", ""}});
     const auto rows = read_failed_rows(path);
     ASSERT_EQ(rows.size(), 1u);
@@ -168,7 +168,7 @@ TEST(ExcelIo, FailedRowsRoundTrip)
 TEST(ExcelIo, ASaveOntoALockedTableRaisesSaveFailedAndKeepsTheOldFile)
 {
     TempDir dir;
-    const auto path = dir / "输入数据.xlsx";
+    const auto path = dir / u8"输入数据.xlsx";
     write_input_rows(path, {{.name = "旧"}});
     const std::string before = read_text(path);
     test::HeldTableSaver saver;
@@ -189,14 +189,14 @@ TEST(ExcelIo, OpenTablesReportsHeldExistingTablesInOrder)
 {
     TempDir dir;
     const auto [output, failed] = ensure_result_files(dir.path());
-    const auto input = ensure_input_file(dir / "输入数据.xlsx");
+    const auto input = ensure_input_file(dir / u8"输入数据.xlsx");
     utils::FakeClock clock(utils::from_local(2025, 3, 14));
     platform::sim::SimDesktop desktop(clock);
-    for (const auto& p : {failed, input, dir / "临时添加数据.xlsx"}) {
+    for (const auto& p : {failed, input, dir / u8"临时添加数据.xlsx"}) {
         desktop.hold_file_open(utils::path_text(p), true);
     }
     const TableList tables = {{"输入数据.xlsx", input},
-                              {"临时添加数据.xlsx", dir / "临时添加数据.xlsx"},  // missing: never reported
+                              {"临时添加数据.xlsx", dir / u8"临时添加数据.xlsx"},  // missing: never reported
                               {"输出结果.xlsx", output},
                               {"未成功添加.xlsx", failed}};
     EXPECT_EQ(tables_open_elsewhere(desktop, tables), (std::vector<std::string>{"输入数据.xlsx", "未成功添加.xlsx"}));
@@ -208,16 +208,16 @@ TEST(ExcelIo, TablePathsPutTheInputWhereTheSettingsSayAndTheRestInTheDataFolder)
     test::ScopedEnv home("NIVORA_HOME", utils::path_text(dir.path()));
     Settings settings;
     const TableList tables = table_paths(settings);
-    const TableList want = {{"输入数据.xlsx", dir / "data" / "输入数据.xlsx"},
-                            {"临时添加数据.xlsx", dir / "data" / "临时添加数据.xlsx"},
-                            {"输出结果.xlsx", dir / "data" / "输出结果.xlsx"},
-                            {"未成功添加.xlsx", dir / "data" / "未成功添加.xlsx"}};
+    const TableList want = {{"输入数据.xlsx", dir / "data" / u8"输入数据.xlsx"},
+                            {"临时添加数据.xlsx", dir / "data" / u8"临时添加数据.xlsx"},
+                            {"输出结果.xlsx", dir / "data" / u8"输出结果.xlsx"},
+                            {"未成功添加.xlsx", dir / "data" / u8"未成功添加.xlsx"}};
     EXPECT_EQ(tables, want);
     settings.input_file = "";
-    EXPECT_EQ(input_table_path(settings), dir / "data" / "输入数据.xlsx") << "a blank setting means the default";
+    EXPECT_EQ(input_table_path(settings), dir / "data" / u8"输入数据.xlsx") << "a blank setting means the default";
     settings.input_file = "名单/客户.xlsx";
-    EXPECT_EQ(input_table_path(settings), dir / "名单" / "客户.xlsx");
-    EXPECT_EQ(in_data_folder(HISTORY_DIR), dir / "data" / "历史数据");
+    EXPECT_EQ(input_table_path(settings), dir / u8"名单" / u8"客户.xlsx");
+    EXPECT_EQ(in_data_folder(HISTORY_DIR), dir / "data" / u8"历史数据");
 }
 
 }  // namespace

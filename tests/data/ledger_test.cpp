@@ -44,7 +44,7 @@ std::vector<std::array<std::string, 9>> ledger_rows(const fs::path& path)
 TEST(OutputLedger, RowsReadBackWithNamedFieldsAfterTheSkippedOnes)
 {
     TempDir dir;
-    const auto path = dir / "输出结果.xlsx";
+    const auto path = dir / u8"输出结果.xlsx";
     EXPECT_TRUE(read_output_rows(path).empty()) << "a missing ledger has no rows";
     FakeClock clock(from_local(2025, 3, 14, 10, 0, 0));
     OutputWriter writer(path, 10, 60, clock);
@@ -73,7 +73,7 @@ TEST(OutputLedger, RowsReadBackWithNamedFieldsAfterTheSkippedOnes)
 TEST(FailedLedger, RowsReadBackAsTheyWereAdded)
 {
     TempDir dir;
-    const auto path = dir / "未成功添加.xlsx";
+    const auto path = dir / u8"未成功添加.xlsx";
     model::Row row = contact("王五", "12345", model::Status::FAIL_BADNUM);
     row.fail_reason = "没有有效的手机号（座机或格式不正确）";
     FailedWriter writer(path);
@@ -88,7 +88,7 @@ TEST(FailedLedger, RowsReadBackAsTheyWereAdded)
 TEST(OutputWriter, AFailedFlushThenAGoodOneWritesTheRowOnceWithItsAppendTime)
 {
     TempDir dir;
-    const auto path = dir / "输出结果.xlsx";
+    const auto path = dir / u8"输出结果.xlsx";
     FakeClock clock(from_local(2025, 3, 14, 10, 0, 0));
     test::HeldTableSaver saver;
     OutputWriter writer(path, 10, 60, clock, saver);
@@ -117,7 +117,7 @@ TEST(OutputWriter, AFailedFlushThenAGoodOneWritesTheRowOnceWithItsAppendTime)
 TEST(OutputWriter, CloseStaysOpenUntilItsSaveSucceeds)
 {
     TempDir dir;
-    const auto path = dir / "输出结果.xlsx";
+    const auto path = dir / u8"输出结果.xlsx";
     test::HeldTableSaver saver;
     OutputWriter writer(path, 10, 60, utils::system_clock(), saver);
     writer.append(contact("张三", "13800000001"));
@@ -139,7 +139,7 @@ TEST(OutputWriter, CloseStaysOpenUntilItsSaveSucceeds)
 TEST(OutputWriter, CheckWritableRefusesAHeldLedgerAndCreatesAMissingOne)
 {
     TempDir dir;
-    const auto path = dir / "输出结果.xlsx";
+    const auto path = dir / u8"输出结果.xlsx";
     FakeClock clock(from_local(2025, 3, 14));
     platform::sim::SimDesktop desktop(clock);
     OutputWriter writer(path);
@@ -161,7 +161,7 @@ TEST(OutputWriter, CheckWritableRefusesAHeldLedgerAndCreatesAMissingOne)
 TEST(OutputWriter, AppendsAfterExistingRowsAndCounts)
 {
     TempDir dir;
-    const auto path = dir / "输出结果.xlsx";
+    const auto path = dir / u8"输出结果.xlsx";
     ensure_result_files(dir.path());
     EXPECT_EQ(count_output_rows(path), 0);
     EXPECT_EQ(count_output_rows(dir / "missing.xlsx"), 0);
@@ -180,7 +180,7 @@ TEST(OutputWriter, AppendsAfterExistingRowsAndCounts)
 TEST(FailedWriter, ResetEmptiesTheLedgerAtOnceAndResumeKeepsIt)
 {
     TempDir dir;
-    const auto path = dir / "未成功添加.xlsx";
+    const auto path = dir / u8"未成功添加.xlsx";
     {
         FailedWriter writer(path, true);
         auto row = contact("张三", "abc", model::Status::FAIL_BADNUM);
@@ -203,7 +203,7 @@ TEST(FailedWriter, ResetEmptiesTheLedgerAtOnceAndResumeKeepsIt)
 TEST(FailedWriter, AFailedSaveKeepsTheRowForTheNextSave)
 {
     TempDir dir;
-    const auto path = dir / "未成功添加.xlsx";
+    const auto path = dir / u8"未成功添加.xlsx";
     test::HeldTableSaver saver;
     FailedWriter writer(path, true, saver);
     writer.add(contact("张三", "1", model::Status::FAIL_OTHER));
@@ -231,15 +231,15 @@ void make_ledger(const fs::path& path, const std::vector<std::string>& times)
 TEST(Archive, KeepsTheLastFifteenDaysAndMovesOlderOrUndatedRows)
 {
     TempDir dir;
-    const auto path = dir / "输出结果.xlsx";
+    const auto path = dir / u8"输出结果.xlsx";
     FakeClock clock(from_local(2025, 3, 20, 9));
     make_ledger(path, {"2025-03-20 08:00:00", "2025-03-06 23:59:59", "2025-03-05 10:00:00", "", "昨天", "2025-03-01"});
     EXPECT_EQ(output_oldest_date(path),
               std::chrono::year_month_day(std::chrono::year(2025), std::chrono::March, std::chrono::day(1)));
 
-    const auto result = archive_old_rows(path, dir / "历史数据", 15, 3000, clock);
+    const auto result = archive_old_rows(path, dir / u8"历史数据", 15, 3000, clock);
     ASSERT_TRUE(result.history);
-    EXPECT_EQ(*result.history, dir / "历史数据" / "输出历史_2025-03.xlsx");
+    EXPECT_EQ(*result.history, dir / u8"历史数据" / u8"输出历史_2025-03.xlsx");
     EXPECT_EQ(result.moved, 4);
 
     const auto kept = ledger_rows(path);
@@ -252,13 +252,13 @@ TEST(Archive, KeepsTheLastFifteenDaysAndMovesOlderOrUndatedRows)
     EXPECT_EQ(moved[3][8], "2025-03-01");
 
     // Nothing left to move: nothing written.
-    EXPECT_FALSE(archive_old_rows(path, dir / "历史数据", 15, 3000, clock).history);
+    EXPECT_FALSE(archive_old_rows(path, dir / u8"历史数据", 15, 3000, clock).history);
 }
 
 TEST(Archive, OverTheRowLimitMovesTheOldestRowsButNeverTodays)
 {
     TempDir dir;
-    const auto path = dir / "输出结果.xlsx";
+    const auto path = dir / u8"输出结果.xlsx";
     FakeClock clock(from_local(2025, 3, 20, 9));
     std::vector<std::string> times(3500, "2025-03-20 08:00:00");
     make_ledger(path, times);
@@ -278,7 +278,7 @@ TEST(Archive, OverTheRowLimitMovesTheOldestRowsButNeverTodays)
 TEST(Archive, RepeatingAfterAFailedLedgerSaveDoublesNoHistoryRow)
 {
     TempDir dir;
-    const auto path = dir / "输出结果.xlsx";
+    const auto path = dir / u8"输出结果.xlsx";
     FakeClock clock(from_local(2025, 3, 20, 9));
     make_ledger(path, {"2025-01-01 10:00:00", "2025-01-02 10:00:00", "2025-03-20 08:00:00"});
 
@@ -286,7 +286,7 @@ TEST(Archive, RepeatingAfterAFailedLedgerSaveDoublesNoHistoryRow)
     saver.hold(path);
     EXPECT_THROW(archive_old_rows(path, dir / "h", 15, 3000, clock, saver), SaveFailed);
     saver.release(path);
-    const auto history = dir / "h" / "输出历史_2025-03.xlsx";
+    const auto history = dir / "h" / u8"输出历史_2025-03.xlsx";
     EXPECT_EQ(ledger_rows(history).size(), 2u);
     EXPECT_EQ(count_output_rows(path), 3) << "the ledger is untouched by the failed save";
 

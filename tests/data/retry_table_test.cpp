@@ -34,8 +34,8 @@ TEST(RetryTable, RetryRowsMatchOnCompanyNamePhonesAndRemark)
 TEST(RetryTable, WriteBackReplacesTheInputAndKeepsOtherFailures)
 {
     test::TempDir dir;
-    const auto input = dir / "输入数据.xlsx";
-    const auto failed = dir / "未成功添加.xlsx";
+    const auto input = dir / u8"输入数据.xlsx";
+    const auto failed = dir / u8"未成功添加.xlsx";
     write_input_rows(input, {{"丁公司", "赵六", "13600136000", "", ""}});
     write_failed_rows(failed, {{"甲公司", "张三", "13800138000", "", "老客户" + NOT_ADDED + "超时"},
                                {"丙公司", "王五", "13700137000", "", "老客户" + NOT_ADDED + "超时"}});

@@ -28,7 +28,7 @@ TEST(NativeDesktop, OffWindowsReportsNoDesktopAndRealSystemFacts)
     EXPECT_FALSE(os.release.empty());
 
     const test::TempDir dir;
-    const std::string path = (dir / "输入数据.xlsx").string();
+    const std::string path = (dir / u8"输入数据.xlsx").string();
     std::ofstream(path) << "x";
     std::ifstream held(path);
     EXPECT_FALSE(d->is_file_open_elsewhere(path)) << "only Windows has exclusive opens";

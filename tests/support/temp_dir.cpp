@@ -1,9 +1,12 @@
 #include "support/temp_dir.h"
 
+#include "platform/os/process.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <string_view>
 
 namespace nivora::test {
 
@@ -17,6 +20,12 @@ TempDir::TempDir()
     std::filesystem::create_directories(path_);
 }
 
+std::filesystem::path TempDir::operator/(const char* name) const
+{
+    const std::string_view text(name);
+    return path_ / std::u8string(text.begin(), text.end());
+}
+
 TempDir::~TempDir()
 {
     std::error_code ignored;
@@ -25,20 +34,20 @@ TempDir::~TempDir()
 
 ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name)
 {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
+    const auto old = platform::environment_variable(name);
+    had_ = old.has_value();
     if (had_) {
-        old_ = old;
+        old_ = *old;
     }
-    setenv(name, value.c_str(), 1);
+    platform::set_environment_variable(name, value);
 }
 
 ScopedEnv::~ScopedEnv()
 {
     if (had_) {
-        setenv(name_.c_str(), old_.c_str(), 1);
+        platform::set_environment_variable(name_, old_);
     } else {
-        unsetenv(name_.c_str());
+        platform::unset_environment_variable(name_);
     }
 }
 

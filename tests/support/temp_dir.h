@@ -14,7 +14,10 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+    // Names are UTF-8 texts, as everywhere in the program.
+    std::filesystem::path operator/(const char* name) const;
+    std::filesystem::path operator/(const std::string& name) const { return *this / name.c_str(); }
+    std::filesystem::path operator/(const std::filesystem::path& name) const { return path_ / name; }
 
 private:
     std::filesystem::path path_;

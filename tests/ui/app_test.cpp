@@ -111,8 +111,8 @@ protected:
     std::unique_ptr<MainWindow> app;
 
     fs::path data() const { return dir.path() / "data"; }
-    fs::path input() const { return data() / "输入数据.xlsx"; }
-    fs::path failed() const { return data() / "未成功添加.xlsx"; }
+    fs::path input() const { return data() / u8"输入数据.xlsx"; }
+    fs::path failed() const { return data() / u8"未成功添加.xlsx"; }
     fs::path config() const { return dir.path() / "config.json"; }
 
     void SetUp() override
@@ -533,7 +533,7 @@ fs::path write_sheet(const fs::path& path, std::vector<std::string_view> headers
 
 TEST_F(AppTest, DroppedFileIsOfferedAndImported)
 {
-    write_sheet(data() / "名单.xlsx", {"公司", "姓名", "手机号"},
+    write_sheet(data() / u8"名单.xlsx", {"公司", "姓名", "手机号"},
                 {{"甲公司", "张三", "13800138000"}, {"乙公司", "李四", "13900139000"}});
     prompter.answers = {true};
     app->flows().imports.check_dropped();
@@ -541,20 +541,20 @@ TEST_F(AppTest, DroppedFileIsOfferedAndImported)
     EXPECT_EQ(prompter.shown[0].title, "发现待导入的文件");
     EXPECT_EQ(action(), "已导入 2 条到输入数据（原文件已移到 data\\已导入）");
     EXPECT_EQ(data::read_input_rows(input()).size(), 2u);
-    EXPECT_TRUE(fs::exists(data() / "已导入" / "名单.xlsx"));
+    EXPECT_TRUE(fs::exists(data() / u8"已导入" / u8"名单.xlsx"));
 
     // Declined: left in place and not offered again.
-    write_sheet(data() / "二号.xlsx", {"公司", "手机号"}, {{"丙公司", "13700137000"}});
+    write_sheet(data() / u8"二号.xlsx", {"公司", "手机号"}, {{"丙公司", "13700137000"}});
     prompter.answers = {false};
     app->flows().imports.check_dropped();
     app->flows().imports.check_dropped();
     EXPECT_EQ(prompter.shown.size(), 2u);
-    EXPECT_TRUE(fs::exists(data() / "二号.xlsx"));
+    EXPECT_TRUE(fs::exists(data() / u8"二号.xlsx"));
 }
 
 TEST_F(AppTest, UnrecognisedHeaderAsksForTheColumnsAndRemembersThem)
 {
-    write_sheet(data() / "客户.xlsx", {"单位", "号", "杂项"}, {{"甲公司", "", "x"}, {"乙公司", "", "y"}});
+    write_sheet(data() / u8"客户.xlsx", {"单位", "号", "杂项"}, {{"甲公司", "", "x"}, {"乙公司", "", "y"}});
     // The phone column holds no numbers either, so it cannot be guessed.
     app->flows().imports.check_dropped();
     ASSERT_NE(app->flows().imports.mapping_dialog(), nullptr);
@@ -594,7 +594,7 @@ protected:
                                                   "已发送申请", "",     "13800138000", when};
             data::append_text_row(book.active_sheet(), row, {});
         }
-        data::atomic_saver().save(book, data() / "输出结果.xlsx");
+        data::atomic_saver().save(book, data() / u8"输出结果.xlsx");
     }
 };
 
@@ -633,7 +633,7 @@ TEST_F(ArchiveTest, NotNowKeepsQuietForSevenDaysAndYesArchivesFromThenOn)
     app->flows().archive.dialog()->press("备份并清理");
     EXPECT_TRUE(app->settings().auto_archive);
     EXPECT_TRUE(data::load(config()).auto_archive);
-    EXPECT_EQ(data::count_output_rows(data() / "输出结果.xlsx"), 0);
+    EXPECT_EQ(data::count_output_rows(data() / u8"输出结果.xlsx"), 0);
     EXPECT_NE(action().find("已归档 100 条旧记录到 data\\历史数据\\"), std::string::npos) << action();
 }
 
@@ -666,7 +666,7 @@ namespace {
 
 TEST_F(AppTest, UnreadableFileIsSetAsideAfterFiveTriesAndAnEmptyOneSilently)
 {
-    nivora::test::write_text(data() / "坏.xlsx", "not a workbook");
+    nivora::test::write_text(data() / u8"坏.xlsx", "not a workbook");
     for (int i = 0; i < 4; ++i) {
         app->flows().imports.check_dropped();
     }
@@ -676,7 +676,7 @@ TEST_F(AppTest, UnreadableFileIsSetAsideAfterFiveTriesAndAnEmptyOneSilently)
     EXPECT_TRUE(app->flows().imports.skipped().contains("坏.xlsx"));
     EXPECT_EQ(action(), "坏.xlsx 读取失败，已暂时忽略");
 
-    write_sheet(data() / "空.xlsx", {"公司", "手机号"}, {});
+    write_sheet(data() / u8"空.xlsx", {"公司", "手机号"}, {});
     app->flows().imports.check_dropped();
     EXPECT_TRUE(app->flows().imports.skipped().contains("空.xlsx"));
     EXPECT_TRUE(prompter.shown.empty());
@@ -684,7 +684,7 @@ TEST_F(AppTest, UnreadableFileIsSetAsideAfterFiveTriesAndAnEmptyOneSilently)
 
 TEST_F(AppTest, DroppedFilesWaitWhileARunIsOn)
 {
-    write_sheet(data() / "名单.xlsx", {"公司", "手机号"}, {{"甲公司", "13800138000"}});
+    write_sheet(data() / u8"名单.xlsx", {"公司", "手机号"}, {{"甲公司", "13800138000"}});
     app->set_state(UiState::PAUSED);
     app->flows().imports.check_dropped();
     EXPECT_TRUE(prompter.shown.empty());

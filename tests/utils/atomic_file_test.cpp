@@ -26,7 +26,7 @@ TEST(AtomicFile, ReplacesTheTargetAndLeavesNoTemporaryFile)
 TEST(AtomicFile, AWriteThatFailsMidwayKeepsThePreviousFile)
 {
     TempDir dir;
-    const auto target = dir / "输出结果.xlsx";
+    const auto target = dir / u8"输出结果.xlsx";
     write_text(target, "previous");
     EXPECT_THROW(atomic_write_with(target,
                                    [](const fs::path& tmp) {

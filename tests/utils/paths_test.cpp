@@ -15,7 +15,7 @@ using test::TempDir;
 TEST(Paths, HomeFolderIsCreatedAndHoldsEverything)
 {
     TempDir dir;
-    const auto root = dir / "a" / "新建文件夹";
+    const auto root = dir / "a" / u8"新建文件夹";
     ScopedEnv home("NIVORA_HOME", path_text(root));
 
     EXPECT_EQ(app_dir(), root);
@@ -41,8 +41,13 @@ TEST(Paths, ResolvesSettingsPathsAgainstTheRoot)
 {
     TempDir dir;
     ScopedEnv home("NIVORA_HOME", path_text(dir.path()));
-    EXPECT_EQ(resolve_path("data/输入数据.xlsx"), dir.path() / "data" / "输入数据.xlsx");
-    EXPECT_EQ(resolve_path("/elsewhere/名单.xlsx"), fs::path("/elsewhere/名单.xlsx"));
+    EXPECT_EQ(resolve_path("data/输入数据.xlsx"), dir.path() / "data" / u8"输入数据.xlsx");
+#ifdef _WIN32
+    const std::string elsewhere = "D:\\elsewhere\\名单.xlsx";  // a bare "\\elsewhere" keeps the root's drive
+#else
+    const std::string elsewhere = "/elsewhere/名单.xlsx";
+#endif
+    EXPECT_EQ(resolve_path(elsewhere), to_path(elsewhere));
 }
 
 TEST(Paths, Utf8TextRoundTripsThroughPaths)

@@ -1,4 +1,5 @@
 #include "actions_world.h"
+#include "utils/text.h"
 #include "wechat/selfcheck.h"
 
 #include <nlohmann/json.hpp>
@@ -31,19 +32,14 @@ TEST(SelfCheckReport, LinesMarksAndSummary)
 TEST(SelfCheckArgument, OnlyTheExactArgumentInAnyPosition)
 {
     const struct {
-        std::vector<const char*> args;
+        std::vector<std::string> args;  // after the program's name
         bool wanted;
     } cases[] = {
-        {{"nivora", "--selfcheck"}, true},
-        {{"nivora", "--demo", "--selfcheck"}, true},
-        {{"nivora", "--selfcheck", "--demo"}, true},
-        {{"nivora", "--SelfCheck"}, false},
-        {{"nivora", "--selfcheck=1"}, false},
-        {{"nivora"}, false},
-        {{"--selfcheck"}, false},  // the program's own name
+        {{"--selfcheck"}, true},  {{"--demo", "--selfcheck"}, true}, {{"--selfcheck", "--demo"}, true},
+        {{"--SelfCheck"}, false}, {{"--selfcheck=1"}, false},        {{}, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(wants_selfcheck(static_cast<int>(c.args.size()), c.args.data()), c.wanted) << c.args.back();
+        EXPECT_EQ(wants_selfcheck(c.args), c.wanted) << utils::join(c.args, " ");
     }
 }
 

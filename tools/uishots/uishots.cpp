@@ -129,7 +129,7 @@ int main(int argc, char** argv)
         }
     }
     data::SheetData sheet;
-    sheet.path = utils::data_dir() / "客户名单.xlsx";
+    sheet.path = utils::data_dir() / u8"客户名单.xlsx";
     sheet.headers = {"单位", "联系人", "号", "地址", ""};
     sheet.rows = {{"星河科技", "王五", "13800001111", "深圳", ""}};
     sheet.mapping = {{0, "company"}, {1, "name"}};

@@ -1,5 +1,6 @@
-// The real desktop on Windows. The only file of the program that includes
-// <windows.h>; texts cross into UTF-16 here and nowhere else.
+// The real desktop on Windows. Besides the process facts (platform/os), the
+// only file of the program that includes <windows.h>; the desktop's texts
+// cross into UTF-16 here and nowhere else.
 #include "platform/win32/win32_desktop.h"
 
 #ifndef NOMINMAX
@@ -13,9 +14,12 @@
 #include <shellapi.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -116,12 +120,77 @@ void send(std::vector<INPUT> inputs)
     }
 }
 
-bool open_clipboard()
+// The clipboard wants an owner window: data set with none may be lost when
+// another program empties the clipboard. The owner is a message-only window
+// on a thread of its own that pumps messages, so a program that empties the
+// clipboard and waits for the owner to answer never waits on the engine.
+class ClipboardOwner {
+public:
+    ClipboardOwner() : thread_([this] { run(); })
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ready_.wait(lock, [this] { return started_; });
+    }
+    ~ClipboardOwner()
+    {
+        if (window_ != nullptr) {
+            PostMessageW(window_, WM_CLOSE, 0, 0);
+        }
+        thread_.join();
+    }
+    ClipboardOwner(const ClipboardOwner&) = delete;
+    ClipboardOwner& operator=(const ClipboardOwner&) = delete;
+
+    // Null when the window could not be made; the clipboard then opens without one.
+    HWND window() const { return window_; }
+
+private:
+    static LRESULT CALLBACK on_message(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
+    {
+        if (message == WM_DESTROY) {
+            PostQuitMessage(0);
+            return 0;
+        }
+        return DefWindowProcW(hwnd, message, wparam, lparam);
+    }
+
+    void run()
+    {
+        const HINSTANCE module = GetModuleHandleW(nullptr);
+        WNDCLASSEXW cls{};
+        cls.cbSize = sizeof(cls);
+        cls.lpfnWndProc = &ClipboardOwner::on_message;
+        cls.hInstance = module;
+        cls.lpszClassName = CLASS_NAME;
+        RegisterClassExW(&cls);  // fails harmlessly when an earlier owner registered it
+        HWND window = CreateWindowExW(0, CLASS_NAME, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, module, nullptr);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            window_ = window;
+            started_ = true;
+        }
+        ready_.notify_all();
+        if (window == nullptr) {
+            return;
+        }
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+            DispatchMessageW(&msg);
+        }
+    }
+
+    static constexpr const wchar_t* CLASS_NAME = L"NivoraClipboardOwner";
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    bool started_ = false;
+    HWND window_ = nullptr;
+    std::thread thread_;
+};
+
+bool open_clipboard(HWND owner)
 {
-    // No owner window: the program has no message loop on the worker thread,
-    // and a null owner does not make other programs wait for one.
     for (int i = 0; i < CLIPBOARD_TRIES; ++i) {
-        if (OpenClipboard(nullptr)) {
+        if (OpenClipboard(owner)) {
             return true;
         }
         Sleep(CLIPBOARD_RETRY_MS);
@@ -456,7 +525,7 @@ public:
 
     std::optional<std::string> clipboard_text() override
     {
-        if (!open_clipboard()) {
+        if (!open_clipboard(clipboard_owner())) {
             return std::nullopt;
         }
         std::string out;
@@ -494,7 +563,7 @@ public:
             GlobalFree(block);
             return false;
         }
-        if (!open_clipboard()) {
+        if (!open_clipboard(clipboard_owner())) {
             GlobalFree(block);
             return false;
         }
@@ -545,6 +614,17 @@ public:
     }
 
 private:
+    // Made on first use: a program that never touches the clipboard (the
+    // self-check, the demo) starts no thread for it.
+    HWND clipboard_owner()
+    {
+        std::call_once(clipboard_owner_made_, [this] { clipboard_owner_ = std::make_unique<ClipboardOwner>(); });
+        return clipboard_owner_->window();
+    }
+
+    std::once_flag clipboard_owner_made_;
+    std::unique_ptr<ClipboardOwner> clipboard_owner_;
+
     static std::string release_name(DWORD major, DWORD minor, DWORD build)
     {
         if (major == 10) {

@@ -1,26 +1,56 @@
 #include "sim/wechat/paint.h"
 
+#include "platform/os/process.h"
+#include "utils/paths.h"
 #include "utils/text.h"
 
+#ifndef _WIN32
 #include <fontconfig/fontconfig.h>
+#endif
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <string_view>
+#include <vector>
 
 namespace nivora::platform::sim::wechat {
 namespace {
 
+struct FoundFace {
+    std::filesystem::path file;
+    int index = -1;  // -1: the face of the file's first family below
+};
+
+#ifdef _WIN32
+
+// Font files tried in order in the Windows fonts folder: Noto Sans CJK when
+// installed (the same pixels as on Linux), else the system's Chinese faces.
+const char* const FONT_FILES[] = {"NotoSansCJK-Regular.ttc", "msyh.ttc", "msyh.ttf", "simhei.ttf", "simsun.ttc"};
+
+std::optional<FoundFace> find_cjk_face()
+{
+    const auto windows = platform::environment_variable("WINDIR");
+    const std::filesystem::path fonts = utils::to_path(windows ? *windows : "C:\\Windows") / "Fonts";
+    for (const char* name : FONT_FILES) {
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(fonts / name, ec)) {
+            return FoundFace{fonts / name, -1};
+        }
+    }
+    return std::nullopt;
+}
+
+#else
+
 // Faces tried in order; the first that fontconfig resolves to a file with
 // CJK coverage wins.
 const char* const FAMILIES[] = {"Noto Sans CJK SC", "WenQuanYi Micro Hei", "Noto Sans SC", "sans-serif:lang=zh-cn"};
-
-struct FoundFace {
-    std::string file;
-    int index = 0;
-};
 
 std::optional<FoundFace> find_cjk_face()
 {
@@ -47,7 +77,7 @@ std::optional<FoundFace> find_cjk_face()
                 cjk = FcCharSetHasChar(chars, 0x5FAE) && FcCharSetHasChar(chars, 0x4FE1);  // 微信
             }
             if (cjk) {
-                found = FoundFace{reinterpret_cast<const char*>(file), index};
+                found = FoundFace{utils::to_path(reinterpret_cast<const char*>(file)), index};
             }
         }
         FcPatternDestroy(match);
@@ -58,12 +88,64 @@ std::optional<FoundFace> find_cjk_face()
     return std::nullopt;
 }
 
+#endif
+
+// The whole file: FreeType reads it from memory, so the path never has to
+// pass through a narrow C runtime call.
+std::vector<unsigned char> read_font_file(const std::filesystem::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// In a collection without a face chosen, the simplified Chinese one.
+constexpr const char* PREFERRED_FAMILY = "Noto Sans CJK SC";
+
 }  // namespace
 
 struct Font::Face {
+    std::vector<unsigned char> bytes;  // FreeType reads the face from here while it lives
     FT_Library library = nullptr;
     FT_Face face = nullptr;
     int size = 0;
+
+    Face() = default;
+    Face(const Face&) = delete;
+    Face& operator=(const Face&) = delete;
+    ~Face()
+    {
+        if (face != nullptr) {
+            FT_Done_Face(face);
+        }
+        if (library != nullptr) {
+            FT_Done_FreeType(library);
+        }
+    }
+
+    bool open(int index)
+    {
+        return FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), index, &face) == 0;
+    }
+
+    // The face of the collection whose family is `family`, else its first.
+    bool open_family(const char* family)
+    {
+        if (!open(0)) {
+            return false;
+        }
+        const FT_Long count = face->num_faces;
+        for (FT_Long i = 0; i < count; ++i) {
+            if (face->family_name != nullptr && std::string_view(face->family_name) == family) {
+                return true;
+            }
+            FT_Done_Face(face);
+            face = nullptr;
+            if (!open(static_cast<int>(i + 1 < count ? i + 1 : 0))) {
+                return false;
+            }
+        }
+        return true;
+    }
 };
 
 Font::Font() : face_(std::make_unique<Face>())
@@ -72,22 +154,16 @@ Font::Font() : face_(std::make_unique<Face>())
     if (!found) {
         throw DesktopError("找不到中文字体（请安装 fonts-noto-cjk）");
     }
-    file_ = found->file;
-    if (FT_Init_FreeType(&face_->library) != 0 ||
-        FT_New_Face(face_->library, file_.c_str(), found->index, &face_->face) != 0) {
+    file_ = utils::path_text(found->file);
+    face_->bytes = read_font_file(found->file);
+    const bool opened = !face_->bytes.empty() && FT_Init_FreeType(&face_->library) == 0 &&
+                        (found->index >= 0 ? face_->open(found->index) : face_->open_family(PREFERRED_FAMILY));
+    if (!opened) {
         throw DesktopError("中文字体无法加载：" + file_);
     }
 }
 
-Font::~Font()
-{
-    if (face_->face != nullptr) {
-        FT_Done_Face(face_->face);
-    }
-    if (face_->library != nullptr) {
-        FT_Done_FreeType(face_->library);
-    }
-}
+Font::~Font() = default;
 
 const Font::Glyph& Font::glyph(char32_t c, int px)
 {

@@ -10,9 +10,9 @@
 #include <vector>
 
 // Drawing for the simulated client: flat shapes and anti-aliased CJK text on
-// an RGB canvas. Text goes through FreeType with a CJK face that fontconfig
-// finds (Noto Sans CJK SC, else WenQuanYi), so the pixels are those a real
-// OCR engine could read.
+// an RGB canvas. Text goes through FreeType with a CJK face: the one that
+// fontconfig finds (Noto Sans CJK SC, else WenQuanYi), or on Windows one from
+// the fonts folder; so the pixels are those a real OCR engine could read.
 namespace nivora::platform::sim::wechat {
 
 // A text as drawn, with its box in the canvas's pixels.
@@ -23,7 +23,7 @@ struct DrawnText {
 
 class Font {
 public:
-    // Finds a CJK face through fontconfig; throws DesktopError when none exists.
+    // Finds a CJK face; throws DesktopError when none exists.
     Font();
     ~Font();
     Font(const Font&) = delete;

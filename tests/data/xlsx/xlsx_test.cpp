@@ -127,7 +127,7 @@ std::vector<Cell> texts(std::initializer_list<const char*> items)
 TEST(XlsxWorkbook, NewWorkbookRoundTripsEveryKindOfValue)
 {
     TempDir dir;
-    const auto path = dir / "新表.xlsx";
+    const auto path = dir / u8"新表.xlsx";
     Workbook book = Workbook::create("输出结果");
     Sheet& sheet = book.active_sheet();
     EXPECT_EQ(sheet.last_used_row(), 0u);

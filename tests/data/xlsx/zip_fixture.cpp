@@ -4,13 +4,25 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <string>
 
 namespace nivora::test {
+
+namespace {
+
+// libzip takes file names as UTF-8 on every system.
+std::string zip_name(const std::filesystem::path& path)
+{
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
+
+}  // namespace
 
 void write_zip(const std::filesystem::path& path, const std::vector<ZipEntry>& entries)
 {
     int err = 0;
-    zip_t* za = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    zip_t* za = zip_open(zip_name(path).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
     if (za == nullptr) {
         throw std::runtime_error("zip_open failed");
     }
@@ -165,7 +177,7 @@ namespace {
 std::string read_entry(const std::filesystem::path& path, std::string_view entry, zip_flags_t flags)
 {
     int err = 0;
-    zip_t* za = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    zip_t* za = zip_open(zip_name(path).c_str(), ZIP_RDONLY, &err);
     if (za == nullptr) {
         throw std::runtime_error("cannot open zip");
     }
@@ -196,7 +208,7 @@ std::string entry_text(const std::filesystem::path& zip, std::string_view entry)
 std::vector<std::string> entry_names(const std::filesystem::path& path)
 {
     int err = 0;
-    zip_t* za = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    zip_t* za = zip_open(zip_name(path).c_str(), ZIP_RDONLY, &err);
     std::vector<std::string> out;
     if (za == nullptr) {
         return out;

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// What the running process knows of itself: where its executable lies, its
+// arguments and its environment. Texts are UTF-8 on every system; on Windows
+// they travel as UTF-16 underneath, never through the ANSI code page, so a
+// Chinese folder or argument arrives intact.
+namespace nivora::platform {
+
+// The running executable's full path, links resolved.
+std::filesystem::path executable_path();
+
+// The program's arguments after the program name.
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+// An environment variable, or nothing when it is not set.
+std::optional<std::string> environment_variable(std::string_view name);
+void set_environment_variable(std::string_view name, std::string_view value);
+void unset_environment_variable(std::string_view name);
+
+// Console output shows UTF-8 as the characters it means.
+void use_utf8_console();
+
+}  // namespace nivora::platform

@@ -1,0 +1,30 @@
+// Holds a file open without sharing, as Excel holds an open workbook, until
+// it is killed. Windows only: the second process of the held-table tests.
+// Usage: hold_file <file> <ready marker>
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#include <shellapi.h>
+
+int main()
+{
+    int count = 0;
+    wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (args == nullptr || count != 3) {
+        return 2;
+    }
+    HANDLE held = CreateFileW(args[1], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (held == INVALID_HANDLE_VALUE) {
+        return 1;
+    }
+    HANDLE ready = CreateFileW(args[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    CloseHandle(ready);
+    for (;;) {
+        Sleep(1000);
+    }
+}
