@@ -74,6 +74,9 @@ public:
     void set_topmost(WindowId hwnd, bool on = true);
     void close(WindowId hwnd, double wait = CLOSE_WAIT_SECONDS);
 
+    // True when a caption-less pop-up of WeChat's (the tag drop-down, a
+    // prompt) lies over the window, whatever is in the foreground.
+    bool popup_over(WindowId hwnd);
     // True when the foreground is the window or an overlay of it.
     bool foreground_is(WindowId hwnd);
     // "无", or the foreground's process image name (or "未知程序") with its title in 「」.

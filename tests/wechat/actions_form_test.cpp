@@ -11,12 +11,13 @@ namespace {
 constexpr const char* GREETING = "你好，我是星河科技的李明";
 constexpr const char* REMARK = "王五-星河科技";
 
-TEST(TagWords, TolerateSpacesAndCheckMarksButNotCase)
+TEST(TagWords, TolerateSpacesAndCheckMarksButNotCaseNorOtherWords)
 {
     EXPECT_TRUE(detail::is_our_tag("客户C", "客户C"));
     EXPECT_TRUE(detail::is_our_tag("客户 C", "客户C"));
     EXPECT_TRUE(detail::is_our_tag("✓客户C", "客户C"));
-    EXPECT_TRUE(detail::is_our_tag("重要客户C", "客户C"));
+    EXPECT_FALSE(detail::is_our_tag("重要客户C", "客户C"));
+    EXPECT_FALSE(detail::is_our_tag("客户A", "客户"));
     EXPECT_FALSE(detail::is_our_tag("客户c", "客户C"));
     EXPECT_FALSE(detail::is_our_tag("客户A", "客"));
     EXPECT_EQ(detail::norm_word(" ✔ 老 客户 "), "老客户");
@@ -198,6 +199,21 @@ TEST_F(Form, TagThatSettlesOnlyLaterOrNever)
     EXPECT_TRUE(journal().empty());
 }
 
+TEST_F(Form, LostTagPasteIsNotTakenForATagFromTheOpenListOfExistingTags)
+{
+    Scenario s = base_scenario();
+    s.tags = {"客户A", "老客户"};
+    s.faults.push_back(fault(FaultKind::PASTE_LOST, 1, "tag"));
+    start_direct(s);
+    const Window apply = applying();
+    const Outcome o = actions->form().apply_tag(apply, "客户");
+    EXPECT_EQ(shots_named("标签没设上_第1次_").size(), 1u);
+    EXPECT_TRUE(o.ok) << o.message;
+    EXPECT_EQ(client->chips(), std::vector<std::string>{"客户"});
+    ASSERT_TRUE(actions->confirm_send(apply).sent);
+    EXPECT_EQ(journal().at(0).tags, std::vector<std::string>{"客户"});
+}
+
 TEST_F(Form, RiskPromptWhenTheApplicationOpensIsNotSent)
 {
     Scenario s = base_scenario();
@@ -245,6 +261,22 @@ TEST_F(Form, ApplicationWindowThatStaysOpenIsNotSent)
     EXPECT_EQ(r.message, "点了「确定」但申请窗口没有关闭，多半没发出去，请人工确认");
     EXPECT_GE(clock.monotonic() - before, 4.0);
     EXPECT_TRUE(journal().empty());
+    // Left open, it would take the next contact's application.
+    EXPECT_FALSE(apply_window());
+}
+
+TEST_F(Form, LeftoverApplicationWindowIsNeverFilledForTheNextContact)
+{
+    start_direct();
+    applying(STRANGER);
+    desktop->post_close(add_window()->hwnd);
+    settle();
+    const Window apply = actions->open_apply_dialog(searched(STRANGER2));
+    ASSERT_TRUE(actions->fill_application_form(apply, GREETING, REMARK, "").ok);
+    ASSERT_TRUE(actions->confirm_send(apply).sent);
+    ASSERT_EQ(journal().size(), 1u);
+    EXPECT_EQ(journal()[0].phone, STRANGER2);
+    EXPECT_EQ(journal()[0].remark, REMARK);
 }
 
 TEST_F(Form, PauseAfterFillingComesBeforeTheConfirmClick)
