@@ -53,6 +53,8 @@ std::optional<std::set<RowKey>> load_recorded_keys(const fs::path& output, long 
     return keys;
 }
 
+bool may_have_been_sent(std::string_view reason) { return reason.find("可能已发送") != std::string_view::npos; }
+
 void add_consumed_numbers(const fs::path& output, long long start_row, std::unordered_set<std::string>& used)
 {
     try {
@@ -62,9 +64,8 @@ void add_consumed_numbers(const fs::path& output, long long start_row, std::unor
             if (number.empty()) {
                 continue;
             }
-            const bool consumed =
-                state == label(Status::SUCCESS_SENT) || state == label(Status::SUCCESS_FRIEND) ||
-                (state == label(Status::FAIL_OTHER) && row.reason.find("可能已发送") != std::string::npos);
+            const bool consumed = state == label(Status::SUCCESS_SENT) || state == label(Status::SUCCESS_FRIEND) ||
+                                  (state == label(Status::FAIL_OTHER) && may_have_been_sent(row.reason));
             if (consumed) {
                 used.insert(number);
             }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 namespace nivora::data {
@@ -22,6 +23,11 @@ class OutputWriter;
 namespace nivora::core {
 
 using LineSink = std::function<void(const std::string&)>;
+
+// Whether a failure reason says the application may have gone out (a risk
+// prompt after the confirm click, a crash after it): such a row is never
+// applied to again without the user.
+bool may_have_been_sent(std::string_view reason);
 
 // Rows recorded today with one of the given outcomes; 0 when the ledger cannot be read.
 int count_today(const std::filesystem::path& output, std::initializer_list<Status> states, const utils::Clock& clock);

@@ -85,6 +85,30 @@ TEST_F(EngineTest, AFormThatWillNotFillFailsWithTheCountOfNumbersTried)
     EXPECT_EQ(s->pop_retryable().size(), 1u);
 }
 
+TEST_F(EngineTest, ARowThatMayHaveBeenSentIsLeftOutOfTheRetryAndNamed)
+{
+    wechat.directory = {{"13800000001", "found"}, {"13800000002", "found"}};
+    wechat.form_failures = 2;
+    wechat.on_sent = [](const std::string& phone) {
+        if (phone == "13800000002") {
+            throw wechat::RiskControl("操作过于频繁，请稍后再试", true);
+        }
+    };
+    // The prompt comes on the last row, so the batch still ends all done.
+    write_input({{.name = "张三", .phone = "13800000001"}, {.name = "李四", .phone = "13800000002"}});
+    auto s = make();
+    const auto events = run(*s);
+    ASSERT_EQ(ledger().size(), 2u);
+    EXPECT_EQ(ledger()[1][6], "微信提示操作频繁，可能已发送，请人工确认");
+    const RetryOffer* offer = detail::find_event<RetryOffer>(events);
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(offer->count, 1);
+    EXPECT_EQ(offer->held_back, std::vector<std::string>{"李四"});
+    const auto retry = s->pop_retryable();
+    ASSERT_EQ(retry.size(), 1u);
+    EXPECT_EQ(retry[0].name, "张三");
+}
+
 TEST_F(EngineTest, RepeatedRowsAndUsedNumbersAreNotSearchedAgain)
 {
     wechat.directory = {{"13800000001", "found"}};
