@@ -109,6 +109,41 @@ TEST_F(EngineTest, ARowThatMayHaveBeenSentIsLeftOutOfTheRetryAndNamed)
     EXPECT_EQ(retry[0].name, "张三");
 }
 
+TEST_F(EngineTest, NumbersAppliedToInEarlierBatchesAreSkippedWithTheirDay)
+{
+    wechat.directory = {{"13800000001", "found"}, {"13800000002", "found"}, {"13800000003", "found"}};
+    write_input({{.name = "李四", .phone = "13800000002"}});
+    run(*make());
+    // That batch's records have since been archived into the history.
+    fs::create_directories(data() / "历史数据");
+    fs::rename(output(), data() / "历史数据" / "输出历史_202503.xlsx");
+    write_input({{.name = "张三", .phone = "13800000001"}});
+    run(*make());
+    ASSERT_EQ(wechat.journal.size(), 2u);
+
+    // The same contacts again, one under another name, and a new one.
+    write_input({{.name = "张三", .phone = "13800000001"},
+                 {.name = "李四（新）", .phone = "13800000002"},
+                 {.name = "王五", .phone = "13800000003"}});
+    run(*make());
+    EXPECT_EQ(wechat.sent_to("13800000001"), 1);
+    EXPECT_EQ(wechat.sent_to("13800000002"), 1);
+    EXPECT_EQ(wechat.sent_to("13800000003"), 1);
+    const auto rows = ledger();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1][5], "跳过-重复");
+    EXPECT_EQ(rows[1][6], "号码重复：本机 2025-03-14 已申请过，不再重复发送");
+    EXPECT_EQ(rows[2][5], "跳过-重复");
+    EXPECT_EQ(rows[3][5], "已发送申请");
+
+    // Allowed again after a day, the next day.
+    settings.reapply_after_days = 1;
+    clock.sleep(std::chrono::hours(25));
+    write_input({{.name = "张三再来", .phone = "13800000001"}});
+    run(*make());
+    EXPECT_EQ(wechat.sent_to("13800000001"), 2);
+}
+
 TEST_F(EngineTest, RepeatedRowsAndUsedNumbersAreNotSearchedAgain)
 {
     wechat.directory = {{"13800000001", "found"}};

@@ -426,13 +426,16 @@ TEST_F(AppTest, PlusHelpRepliesReachTheEngine)
     struct Case {
         const char* button;
         UiState end;
+        // A number of its own: a number applied to in an earlier batch is skipped.
+        const char* phone;
     };
-    const Case cases[] = {
-        {"我已点开", UiState::IDLE}, {"稍后提醒（10 分钟）", UiState::IDLE}, {"暂停任务", UiState::PAUSED}};
+    const Case cases[] = {{"我已点开", UiState::IDLE, "13800138000"},
+                          {"稍后提醒（10 分钟）", UiState::IDLE, "13800138001"},
+                          {"暂停任务", UiState::PAUSED, "13800138002"}};
     for (const auto& c : cases) {
         data::clear_input_rows(input());
-        write_input({{"甲公司", "张三", "13800138000", "", ""}});
-        wechat.directory["13800138000"] = "found";
+        write_input({{"甲公司", "张三", c.phone, "", ""}});
+        wechat.directory[c.phone] = "found";
         wechat.plus_failures = 1;
         wechat.hints.clear();
         fs::remove(data() / "checkpoint.json");
@@ -447,7 +450,7 @@ TEST_F(AppTest, PlusHelpRepliesReachTheEngine)
         ASSERT_TRUE(app->flows().plus_help.last_reply().has_value());
         EXPECT_FALSE(app->flows().plus_help.last_reply()->position.has_value());
         if (c.end == UiState::IDLE) {
-            EXPECT_EQ(wechat.sent_to("13800138000"), 1) << c.button;
+            EXPECT_EQ(wechat.sent_to(c.phone), 1) << c.button;
             wechat.journal.clear();
         }
         // "稍后" opens the menu again after the wait; "我已点开" goes on from the open menu.
