@@ -461,6 +461,52 @@ TEST_F(EngineTest, AResumedBatchWhoseTableShrankGoesBackToTheFirstUnrecordedRow)
     EXPECT_EQ(wechat.sent_to("13800000001"), 1);
 }
 
+TEST_F(EngineTest, AResumedBatchWhoseTableWasEditedToTheSameCountGoesBackToTheFirstUnrecordedRow)
+{
+    wechat.directory = {
+        {"13800000001", "found"}, {"13800000002", "found"}, {"13800000003", "found"}, {"13800000005", "found"}};
+    write_input({{.name = "A", .phone = "13800000001"},
+                 {.name = "B", .phone = "13800000002"},
+                 {.name = "C", .phone = "13800000003"}});
+    auto s = make();
+    wechat.on_sent = [&](const std::string& phone) {
+        if (phone == "13800000002") {
+            s->stop();
+        }
+    };
+    run(*s);
+    EXPECT_EQ(load(data() / "checkpoint.json")->current_index, 3);
+
+    // Still three rows, but B was replaced by E: E is done, not passed over.
+    wechat.on_sent = nullptr;
+    write_input({{.name = "A", .phone = "13800000001"},
+                 {.name = "E", .phone = "13800000005"},
+                 {.name = "C", .phone = "13800000003"}});
+    run(*make());
+    EXPECT_EQ(wechat.sent_to("13800000005"), 1);
+    EXPECT_EQ(wechat.sent_to("13800000003"), 1);
+    EXPECT_EQ(wechat.sent_to("13800000001"), 1);
+}
+
+TEST_F(EngineTest, RowsAddedToTheInputTableWhileTheBatchRunsAreKeptForTheNext)
+{
+    wechat.directory = {{"13800000001", "found"}, {"13800000002", "found"}};
+    write_input({{.name = "A", .phone = "13800000001"}});
+    wechat.on_sent = [&](const std::string&) {
+        // The user adds a row while the batch runs.
+        write_input({{.name = "A", .phone = "13800000001"}, {.name = "F", .phone = "13800000002"}});
+    };
+    run(*make());
+    const auto left = data::read_input_rows(input());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].name, "F");
+    EXPECT_TRUE(load(data() / "checkpoint.json")->finished());
+    wechat.on_sent = nullptr;
+    run(*make());
+    EXPECT_EQ(wechat.sent_to("13800000002"), 1);
+    EXPECT_TRUE(data::read_input_rows(input()).empty());
+}
+
 TEST_F(EngineTest, AFailedRowMissingFromTheNotAddedLedgerIsAddedOnceOnResume)
 {
     // A crash between the two saves: the output ledger has the failed row of
@@ -547,6 +593,31 @@ TEST_F(EngineTest, AnApplicationUnderWayWhenTheProgramDiedIsRecordedNotSentAgain
     EXPECT_EQ(rows[2][5], "跳过-重复");
     EXPECT_FALSE(fs::exists(data() / "inflight.json"));
     EXPECT_EQ(data::read_failed_rows(failed()).size(), 1u);
+}
+
+TEST_F(EngineTest, AStopOrALostForegroundBeforeTheConfirmClickLeavesNoRecordOfASend)
+{
+    wechat.directory = {{"13800000001", "found"}};
+    const std::function<void()> failures[] = {
+        [] { throw wechat::Interrupted(); },
+        [] { throw wechat::ForegroundLost("notepad.exe「记事本」"); },
+        [] { throw wechat::StepTimeout("发送申请", 15); },
+    };
+    for (const auto& fail : failures) {
+        write_input({{.name = "张三", .phone = "13800000001"}});
+        fs::remove(data() / "checkpoint.json");
+        wechat.on_confirm = fail;
+        run(*make());
+        EXPECT_TRUE(wechat.journal.empty());
+        EXPECT_FALSE(fs::exists(data() / "inflight.json"));
+        EXPECT_TRUE(ledger().empty());
+    }
+    // The next run sends it, once, and records it as sent.
+    wechat.on_confirm = nullptr;
+    run(*make());
+    EXPECT_EQ(wechat.sent_to("13800000001"), 1);
+    ASSERT_EQ(ledger().size(), 1u);
+    EXPECT_EQ(ledger()[0][5], "已发送申请");
 }
 
 TEST_F(EngineTest, ARecordUnderWayWhoseRowReachedTheLedgerIsDropped)

@@ -291,6 +291,28 @@ TEST_F(Form, PauseAfterFillingComesBeforeTheConfirmClick)
     EXPECT_TRUE(journal().empty());
 }
 
+TEST_F(Form, TheHookBeforeTheConfirmClickRunsOnlyWhenTheClickFollows)
+{
+    start_direct();
+    Window apply = applying();
+    ASSERT_TRUE(actions->fill_application_form(apply, GREETING, REMARK, "").ok);
+    int hooked = 0;
+    const auto hook = [&] {
+        ++hooked;
+        EXPECT_TRUE(journal().empty()) << "runs before the click";
+    };
+    stop = true;
+    EXPECT_THROW(actions->confirm_send(apply, hook), Interrupted);
+    EXPECT_EQ(hooked, 0);
+    stop = false;
+    // A hook that fails keeps the click from happening.
+    EXPECT_THROW(actions->confirm_send(apply, [] { throw std::runtime_error("disk full"); }), std::runtime_error);
+    EXPECT_TRUE(journal().empty());
+    EXPECT_TRUE(actions->confirm_send(apply, hook).sent);
+    EXPECT_EQ(hooked, 1);
+    EXPECT_EQ(journal().size(), 1u);
+}
+
 TEST_F(Form, PauseAtAnyCheckLeavesNoHalfTypedFieldAndNeverFollowsTheConfirmClick)
 {
     bool completed = false;
