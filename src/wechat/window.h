@@ -65,6 +65,10 @@ public:
     std::optional<Window> find_window(std::string_view title, int min_w = FIND_MIN_W, int min_h = FIND_MIN_H);
     std::optional<Window> find_main(int min_w = MAIN_MIN_W, int min_h = MAIN_MIN_H);
     std::vector<Window> find_any(const std::vector<std::string>& titles);
+    // Every visible window of WeChat's process with its rectangle, pop-ups included.
+    std::vector<Window> wechat_windows();
+    // Whether the window has a caption (a pop-up or prompt has none).
+    bool has_caption(WindowId hwnd) { return desktop_.has_caption(hwnd); }
     std::optional<Window> wait_window(std::string_view title, double timeout = WAIT_TIMEOUT_SECONDS,
                                       double interval = WAIT_POLL_SECONDS);
 

@@ -214,6 +214,36 @@ TEST_F(Form, LostTagPasteIsNotTakenForATagFromTheOpenListOfExistingTags)
     EXPECT_EQ(journal().at(0).tags, std::vector<std::string>{"客户"});
 }
 
+// The client's texts, and risk words in another program's window (a ledger
+// open in WPS) whenever a capture is wider than WeChat's windows.
+class OcrWithALedgerOnScreen final : public OcrEngine {
+public:
+    explicit OcrWithALedgerOnScreen(SimOcr& inner) : inner_(inner) {}
+    std::vector<OcrItem> read(const Image& image) override
+    {
+        auto items = inner_.read(image);
+        if (image.width >= 1900) {
+            items.push_back(make_item({PointF{10, 10}, PointF{400, 10}, PointF{400, 30}, PointF{10, 30}},
+                                      "微信提示操作频繁，可能已发送，请人工确认", 1.0));
+        }
+        return items;
+    }
+
+private:
+    SimOcr& inner_;
+};
+
+TEST_F(Form, RiskWordsOutsideWeChatsWindowsAreNoPrompt)
+{
+    start_direct();
+    SimOcr sim(*desktop, *client);
+    set_ocr_engine(std::make_unique<OcrWithALedgerOnScreen>(sim));
+    const Window apply = applying();
+    ASSERT_TRUE(actions->fill_application_form(apply, GREETING, REMARK, "").ok);
+    EXPECT_TRUE(actions->confirm_send(apply).sent);
+    EXPECT_EQ(journal().size(), 1u);
+}
+
 TEST_F(Form, RiskPromptWhenTheApplicationOpensIsNotSent)
 {
     Scenario s = base_scenario();
