@@ -212,6 +212,9 @@ TEST_F(AppTest, EventPumpHandlesEveryKind)
     put(core::TempDone{.failed = 1, .success = 2, .total = 3});
     app->handle_pending_events();
     ASSERT_NE(app->flows().temp_done.dialog(), nullptr);
+    // The batch goes on meanwhile: the notice neither stays above WeChat nor takes the focus.
+    EXPECT_FALSE(app->flows().temp_done.dialog()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(app->flows().temp_done.dialog()->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_EQ(app->flows().temp_done.dialog()->body_label()->text(),
               "共 3 条：成功 2 条，未成功 1 条。\n主表没有改动，会继续按原来的进度执行。\n未成功的记录在 "
               "data\\未成功添加.xlsx。");
