@@ -382,7 +382,8 @@ TEST_F(EngineTest, EnvironmentFailuresEndPausedAndAnUnexpectedErrorEndsWithAnErr
 TEST_F(EngineTest, PlusHelpIsAskedAndTheClickedPositionRemembered)
 {
     wechat.directory = {{"13800000001", "found"}, {"13800000002", "found"}};
-    wechat.plus_failures = 1;
+    // "+" is not found by itself, nor at the point the user clicked.
+    wechat.plus_failures = 2;
     wechat.menu_open_after_click = false;
     write_input({{.name = "张三", .phone = "13800000001"}, {.name = "李四", .phone = "13800000002"}});
     auto s = make();
@@ -409,6 +410,41 @@ TEST_F(EngineTest, PlusHelpIsAskedAndTheClickedPositionRemembered)
     ASSERT_GE(wechat.hints.size(), 2u);
     EXPECT_EQ(wechat.hints.back(), (platform::Point{10, 40}));
     EXPECT_EQ(wechat.journal.size(), 2u);
+}
+
+TEST_F(EngineTest, AClickThatClosedTheMenuOpensItAgainThereAndTheStateLeavesWaiting)
+{
+    wechat.directory = {{"13800000001", "found"}};
+    // Our click opened the menu too late to be seen; the user's click closed it.
+    wechat.plus_failures = 1;
+    wechat.menu_open_after_click = false;
+    write_input({{.name = "张三", .phone = "13800000001"}});
+    auto s = make();
+    int asked = 0;
+    std::vector<std::string> states_after_reply;
+    std::function<void()> answer = [&] {
+        for (const auto& e : queue.drain()) {
+            if (std::holds_alternative<NeedPlus>(e)) {
+                ++asked;
+                s->reply_plus_help(PlusReplyKind::CLICKED, platform::Point{30, 40});
+            } else if (const auto* st = std::get_if<StatusUpdate>(&e); st && st->state && asked > 0) {
+                states_after_reply.push_back(*st->state);
+            }
+        }
+        clock.after(1, answer);
+    };
+    clock.after(1, answer);
+    s->run_here();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(wechat.hints.back(), (platform::Point{30, 40}));
+    EXPECT_EQ(wechat.sent_to("13800000001"), 1);
+    for (const auto& e : queue.drain()) {
+        if (const auto* st = std::get_if<StatusUpdate>(&e); st && st->state) {
+            states_after_reply.push_back(*st->state);
+        }
+    }
+    ASSERT_FALSE(states_after_reply.empty());
+    EXPECT_EQ(states_after_reply.front(), "运行中");
 }
 
 TEST_F(EngineTest, TheAnswerNeverEndsTheBatchPaused)

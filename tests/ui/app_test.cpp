@@ -460,6 +460,14 @@ TEST_F(AppTest, PlusHelpRepliesReachTheEngine)
         if (std::string(c.button) == "稍后提醒（10 分钟）") {
             EXPECT_EQ(wechat.hints.size(), 2u);
         }
+        if (c.end == UiState::PAUSED) {
+            // "继续" takes the batch up again where it stood.
+            EXPECT_EQ(app->status_panel()->text("state"), "已暂停");
+            app->on_start();
+            EXPECT_EQ(app->state(), UiState::RUNNING);
+            ASSERT_TRUE(pump_until([&] { return app->state() == UiState::IDLE; })) << c.button;
+            EXPECT_EQ(wechat.sent_to(c.phone), 1) << c.button;
+        }
     }
 }
 
