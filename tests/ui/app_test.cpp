@@ -495,6 +495,34 @@ TEST_F(AppTest, ClickWatchIgnoresClicksOutsideAndTimesOutAfter900Seconds)
     EXPECT_LT(clock.monotonic() - start, 910.0);
 }
 
+TEST_F(AppTest, ADeclinedRetrysRowsAreNotOfferedAgainByALaterRun)
+{
+    write_input({{"甲公司", "张三", "13800138000", "", ""}});
+    wechat.directory["13800138000"] = "found";
+    wechat.directory["13900139000"] = "found";
+    wechat.form_failures = 1000;
+    app->on_start();
+    ASSERT_TRUE(pump_until([&] { return app->flows().retry.dialog() != nullptr; }));
+    ASSERT_TRUE(pump_until([&] { return app->state() == UiState::IDLE; }));
+    // Declined: the input table holds rows the user keeps.
+    write_input({{"丁公司", "赵六", "13600136000", "", ""}});
+    prompter.answers = {false};
+    app->flows().retry.dialog()->press("再试一次");
+    ASSERT_EQ(app->flows().retry.dialog(), nullptr);
+
+    // A later run with a failure of its own: only that one is retried.
+    write_input({{"乙公司", "李四", "13900139000", "", ""}});
+    app->on_start();
+    ASSERT_TRUE(pump_until([&] { return app->flows().retry.dialog() != nullptr; }));
+    ASSERT_TRUE(pump_until([&] { return app->state() == UiState::IDLE; }));
+    prompter.answers = {true};
+    app->flows().retry.dialog()->press("再试一次");
+    const auto retried = data::read_input_rows(input());
+    ASSERT_EQ(retried.size(), 1u);
+    EXPECT_EQ(retried[0].name, "李四");
+    ASSERT_TRUE(pump_until([&] { return app->state() == UiState::IDLE; }));
+}
+
 TEST_F(AppTest, RetryRewritesBothTablesAndStartsARetryRun)
 {
     // Every form fails: the row ends as a passing failure and is offered.
