@@ -4,7 +4,32 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace nivora::app {
+
+namespace {
+constexpr int GAP = 12;
+}  // namespace
+
+DemoLayout place_beside(const QRect& main, const QRect& work, QSize demo, QSize demo_min)
+{
+    QPoint main_at = main.topLeft();
+    int room_right = work.x() + work.width() - (main.x() + main.width()) - GAP;
+    int room_left = main.x() - work.x() - GAP;
+    if (room_right < demo.width() && room_left < demo.width()) {
+        // Neither side has room as it stands: the main window moves to the
+        // left edge and the demo takes what is left on the right.
+        main_at.setX(work.x());
+        room_right = work.width() - main.width() - GAP;
+        room_left = 0;
+    }
+    const bool right = room_right >= room_left;
+    const int width = std::max(demo_min.width(), std::min(demo.width(), right ? room_right : room_left));
+    const int height = std::max(demo_min.height(), std::min(demo.height(), work.y() + work.height() - main_at.y()));
+    const int x = right ? main_at.x() + main.width() + GAP : main_at.x() - GAP - width;
+    return {main_at, QRect(x, main_at.y(), width, height)};
+}
 
 DemoWindow::DemoWindow(platform::sim::SimDesktop& desktop, QWidget* parent) : QWidget(parent), desktop_(desktop)
 {

@@ -1,5 +1,7 @@
 #include "core/events.h"
 
+#include "utils/text.h"
+
 namespace nivora::core {
 
 namespace {
@@ -83,7 +85,11 @@ FieldTexts field_texts(const Event& e)
                                   {"total", number_text(x.total)}};
             },
             [](const RetryOffer& x) {
-                return FieldTexts{{"count", number_text(x.count)}};
+                FieldTexts fields{{"count", number_text(x.count)}};
+                if (!x.held_back.empty()) {
+                    fields.emplace_back("held_back", utils::join(x.held_back, "、"));
+                }
+                return fields;
             },
             [](const EngineError& x) {
                 return FieldTexts{{"message", x.message}};

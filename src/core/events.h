@@ -65,6 +65,8 @@ struct TempDone {
 // Rows that failed for a passing reason may be tried again.
 struct RetryOffer {
     long long count = 0;
+    // Contacts that may have been sent to: left out of the retry, named for the user.
+    std::vector<std::string> held_back;
 };
 
 // The batch ended with an unexpected failure.

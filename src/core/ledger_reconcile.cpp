@@ -2,9 +2,11 @@
 
 #include "core/pending.h"
 #include "data/ledger.h"
+#include "utils/paths.h"
 #include "utils/text.h"
 
 #include <algorithm>
+#include <chrono>
 
 namespace nivora::core {
 
@@ -18,7 +20,89 @@ bool file_exists(const fs::path& path)
     return fs::exists(path, ec);
 }
 
+bool applied_to(const data::OutputRow& row)
+{
+    const std::string state = utils::trim(row.status);
+    return state == label(Status::SUCCESS_SENT) ||
+           (state == label(Status::FAIL_OTHER) && may_have_been_sent(row.reason));
+}
+
+void note_application(const data::OutputRow& row, std::map<std::string, std::string>& latest)
+{
+    const std::string number = utils::trim(row.used_phone);
+    if (number.empty() || !applied_to(row)) {
+        return;
+    }
+    const std::string day = utils::trim(row.processed_at).substr(0, 10);
+    std::string& known = latest[number];
+    known = std::max(known, day);
+}
+
+std::optional<std::chrono::sys_days> parse_day(std::string_view text)
+{
+    int y = 0;
+    unsigned m = 0;
+    unsigned d = 0;
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') {
+        return std::nullopt;
+    }
+    for (const std::size_t i : {0, 1, 2, 3, 5, 6, 8, 9}) {
+        if (text[i] < '0' || text[i] > '9') {
+            return std::nullopt;
+        }
+    }
+    y = std::stoi(std::string(text.substr(0, 4)));
+    m = static_cast<unsigned>(std::stoi(std::string(text.substr(5, 2))));
+    d = static_cast<unsigned>(std::stoi(std::string(text.substr(8, 2))));
+    const std::chrono::year_month_day ymd{std::chrono::year{y}, std::chrono::month{m}, std::chrono::day{d}};
+    if (!ymd.ok()) {
+        return std::nullopt;
+    }
+    return std::chrono::sys_days(ymd);
+}
+
 }  // namespace
+
+std::map<std::string, std::string> earlier_applications(const fs::path& output, long long start_row,
+                                                        const fs::path& history_dir)
+{
+    std::map<std::string, std::string> latest;
+    try {
+        const auto rows = data::read_output_rows(output);
+        const auto end =
+            static_cast<std::size_t>(std::clamp<long long>(start_row, 0, static_cast<long long>(rows.size())));
+        for (std::size_t i = 0; i < end; ++i) {
+            note_application(rows[i], latest);
+        }
+    } catch (const std::exception&) {
+        // Reading the ledger never stops a batch.
+    }
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(history_dir, ec)) {
+        const std::string name = utils::path_text(entry.path().filename());
+        if (entry.path().extension() != ".xlsx" || name.rfind("~$", 0) == 0) {
+            continue;
+        }
+        try {
+            for (const data::OutputRow& row : data::read_output_rows(entry.path())) {
+                note_application(row, latest);
+            }
+        } catch (const std::exception&) {
+            // A history table that cannot be read adds nothing.
+        }
+    }
+    return latest;
+}
+
+std::optional<int> days_between(std::string_view from, std::string_view to)
+{
+    const auto a = parse_day(from);
+    const auto b = parse_day(to);
+    if (!a || !b) {
+        return std::nullopt;
+    }
+    return static_cast<int>((*b - *a).count());
+}
 
 int count_today(const fs::path& output, std::initializer_list<Status> states, const utils::Clock& clock)
 {
@@ -53,6 +137,8 @@ std::optional<std::set<RowKey>> load_recorded_keys(const fs::path& output, long 
     return keys;
 }
 
+bool may_have_been_sent(std::string_view reason) { return reason.find("可能已发送") != std::string_view::npos; }
+
 void add_consumed_numbers(const fs::path& output, long long start_row, std::unordered_set<std::string>& used)
 {
     try {
@@ -62,9 +148,8 @@ void add_consumed_numbers(const fs::path& output, long long start_row, std::unor
             if (number.empty()) {
                 continue;
             }
-            const bool consumed =
-                state == label(Status::SUCCESS_SENT) || state == label(Status::SUCCESS_FRIEND) ||
-                (state == label(Status::FAIL_OTHER) && row.reason.find("可能已发送") != std::string::npos);
+            const bool consumed = state == label(Status::SUCCESS_SENT) || state == label(Status::SUCCESS_FRIEND) ||
+                                  (state == label(Status::FAIL_OTHER) && may_have_been_sent(row.reason));
             if (consumed) {
                 used.insert(number);
             }

@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 
 namespace nivora::data {
@@ -22,6 +24,19 @@ class OutputWriter;
 namespace nivora::core {
 
 using LineSink = std::function<void(const std::string&)>;
+
+// Whether a failure reason says the application may have gone out (a risk
+// prompt after the confirm click, a crash after it): such a row is never
+// applied to again without the user.
+bool may_have_been_sent(std::string_view reason);
+
+// The latest day ("YYYY-MM-DD") each number was applied to from this PC
+// before the batch: the output ledger's first `start_row` rows and every
+// history table in `history_dir`. Unreadable files add nothing.
+std::map<std::string, std::string> earlier_applications(const std::filesystem::path& output, long long start_row,
+                                                        const std::filesystem::path& history_dir);
+// Whole days from one "YYYY-MM-DD" day to another; none when either is not a date.
+std::optional<int> days_between(std::string_view from, std::string_view to);
 
 // Rows recorded today with one of the given outcomes; 0 when the ledger cannot be read.
 int count_today(const std::filesystem::path& output, std::initializer_list<Status> states, const utils::Clock& clock);

@@ -44,6 +44,9 @@ struct Settings {
     int min_window_width = 0;
     std::optional<std::array<double, 2>> plus_button_rel;  // fractions of the main window
     int retry_remind_minutes = 10;
+    // A number applied to from this PC in an earlier batch is applied to again
+    // only this many days later; 0: never.
+    int reapply_after_days = 0;
     std::map<std::string, std::string> import_mapping;  // normalised header -> field name
 
     bool operator==(const Settings&) const = default;
@@ -75,6 +78,7 @@ inline constexpr auto INT_FIELDS = std::to_array<IntField>({
     {"anchor_fuzzy_distance", &Settings::anchor_fuzzy_distance, 0, 2},
     {"min_window_width", &Settings::min_window_width, 0, 4000},
     {"retry_remind_minutes", &Settings::retry_remind_minutes, 1, 1440},
+    {"reapply_after_days", &Settings::reapply_after_days, 0, 3650},
 });
 
 inline constexpr auto BOOL_FIELDS = std::to_array<BoolField>({

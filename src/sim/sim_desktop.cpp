@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace nivora::platform::sim {
 namespace {
@@ -481,6 +482,15 @@ void SimDesktop::send_key(Key k)
     }
 }
 
+std::optional<bool> SimDesktop::left_pressed_since_last_call()
+{
+    auto lock = enter();
+    if (!key_state_readable_) {
+        return std::nullopt;
+    }
+    return std::exchange(pressed_since_query_, false);
+}
+
 std::optional<bool> SimDesktop::key_down(int vk)
 {
     auto lock = enter();
@@ -702,6 +712,7 @@ void SimDesktop::user_press(Point p)
     auto lock = enter();
     cursor_ = p;
     button_down_ = true;
+    pressed_since_query_ = true;
     const WindowId target = window_at(p);
     log(EventKind::USER_PRESS, target);
     if (target == 0) {

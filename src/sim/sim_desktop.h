@@ -136,6 +136,7 @@ public:
     void type_char(char32_t c) override;
     void send_key(Key k) override;
     std::optional<bool> key_down(int vk) override;
+    std::optional<bool> left_pressed_since_last_call() override;
 
     std::optional<std::string> clipboard_text() override;
     bool set_clipboard_text(const std::string& text) override;
@@ -268,6 +269,7 @@ private:
 
     Point cursor_{};
     bool button_down_ = false;
+    bool pressed_since_query_ = false;
     std::set<int> keys_down_;
     std::optional<std::string> clipboard_ = std::string();
     std::set<std::string> held_files_;

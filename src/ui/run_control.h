@@ -66,6 +66,8 @@ public:
     // True when the window closed while a worker would not end: the process
     // must then end without waiting for it.
     bool worker_left() const { return worker_left_; }
+    // Counts the runs started; tells one run's retry list from a later one's.
+    unsigned long long run_number() const { return run_number_; }
 
 private:
     std::pair<std::optional<data::Settings>, std::vector<std::string>> collect_params() const;
@@ -73,6 +75,7 @@ private:
     void apply_live_params();
     void wait_worker(double seconds);
     std::unique_ptr<core::Scheduler> make_scheduler(bool retry_mode);
+    unsigned long long run_number_ = 0;
 
     WindowContext& context_;
     core::EventQueue& events_;

@@ -112,6 +112,12 @@ void RunDialog::closeEvent(QCloseEvent* event)
 
 void RunDialog::reject() { close(); }
 
+void RunDialog::stay_behind_wechat()
+{
+    setWindowFlag(Qt::WindowStaysOnTopHint, false);
+    setAttribute(Qt::WA_ShowWithoutActivating, true);
+}
+
 void RunDialog::show_centered_over(const QWidget& window, int w, int h)
 {
     setFixedSize(w, h);
@@ -124,7 +130,12 @@ void RunDialog::show_centered_over(const QWidget& window, int w, int h)
     const int x = std::max(0, inner.x() + (inner.width() - width()) / 2 - frame_left);
     const int y = std::max(0, inner.y() + (inner.height() - height()) / 2 - frame_top);
     move(x, y);
-    raise();
+    if (testAttribute(Qt::WA_ShowWithoutActivating)) {
+        // Only above its owner, our main window: below WeChat's windows.
+        lower();
+    } else {
+        raise();
+    }
 }
 
 void RunDialog::show_bottom_right(int w, int h)

@@ -32,6 +32,10 @@ public:
     void on_close_box(std::function<void()> fn) { close_box_ = std::move(fn); }
     // Closes without running the close-box action, and deletes itself later.
     void dismiss();
+    // For a notice shown while the engine works WeChat: not kept above other
+    // windows and shown without taking the focus, so it never covers WeChat
+    // nor pulls the foreground away from it.
+    void stay_behind_wechat();
     // Presses the button with this text; false when there is none (tests).
     bool press(const QString& text);
     QString heading_text() const;

@@ -29,6 +29,8 @@ void TempDoneNotice::show(long long total, long long success, long long failed)
     };
     d->add_button("知道了", true, 120, close);
     d->on_close_box(close);
+    // The batch goes on while this is open.
+    d->stay_behind_wechat();
     d->show_centered_over(context_.window(), 500, 200);
 }
 

@@ -65,6 +65,10 @@ public:
     std::optional<Window> find_window(std::string_view title, int min_w = FIND_MIN_W, int min_h = FIND_MIN_H);
     std::optional<Window> find_main(int min_w = MAIN_MIN_W, int min_h = MAIN_MIN_H);
     std::vector<Window> find_any(const std::vector<std::string>& titles);
+    // Every visible window of WeChat's process with its rectangle, pop-ups included.
+    std::vector<Window> wechat_windows();
+    // Whether the window has a caption (a pop-up or prompt has none).
+    bool has_caption(WindowId hwnd) { return desktop_.has_caption(hwnd); }
     std::optional<Window> wait_window(std::string_view title, double timeout = WAIT_TIMEOUT_SECONDS,
                                       double interval = WAIT_POLL_SECONDS);
 
@@ -74,6 +78,9 @@ public:
     void set_topmost(WindowId hwnd, bool on = true);
     void close(WindowId hwnd, double wait = CLOSE_WAIT_SECONDS);
 
+    // True when a caption-less pop-up of WeChat's (the tag drop-down, a
+    // prompt) lies over the window, whatever is in the foreground.
+    bool popup_over(WindowId hwnd);
     // True when the foreground is the window or an overlay of it.
     bool foreground_is(WindowId hwnd);
     // "无", or the foreground's process image name (or "未知程序") with its title in 「」.

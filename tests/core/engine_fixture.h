@@ -69,6 +69,8 @@ public:
     std::function<void(const std::string&)> on_search;
     // Called after an application went out; may throw RiskControl(sent).
     std::function<void(const std::string&)> on_sent;
+    // Called in the confirm step before the click; may throw (stop, lost foreground).
+    std::function<void()> on_confirm;
     // How many times "+" is not recognised before it is.
     int plus_failures = 0;
     bool menu_open_after_click = true;
@@ -134,8 +136,14 @@ public:
     }
     bool cancel_dialog(const wechat::Window&) override { return true; }
     std::optional<wechat::Window> reopen_apply_dialog() override { return wechat::Window{4, {120, 120, 480, 580}}; }
-    SendResult confirm_send(const wechat::Window&) override
+    SendResult confirm_send(const wechat::Window&, const std::function<void()>& before_click) override
     {
+        if (on_confirm) {
+            on_confirm();
+        }
+        if (before_click) {
+            before_click();
+        }
         pending_.phone = searched.back();
         journal.push_back(pending_);
         if (on_sent) {
@@ -184,7 +192,10 @@ public:
     }
     bool cancel_dialog(const wechat::Window& d) override { return w_.cancel_dialog(d); }
     std::optional<wechat::Window> reopen_apply_dialog() override { return w_.reopen_apply_dialog(); }
-    SendResult confirm_send(const wechat::Window& d) override { return w_.confirm_send(d); }
+    SendResult confirm_send(const wechat::Window& d, const std::function<void()>& b) override
+    {
+        return w_.confirm_send(d, b);
+    }
     SendResult notify_file_helper(const std::string& t) override { return w_.notify_file_helper(t); }
     void close_window(const wechat::Window& w, double s) override { w_.close_window(w, s); }
 

@@ -138,5 +138,58 @@ TEST_F(EngineSimTest, ARiskPromptAfterConfirmEndsPausedAndTheNumberIsNeverApplie
     EXPECT_EQ(apps[1].phone, "13800001112");
 }
 
+TEST_F(EngineSimTest, AnApplicationWindowLeftOpenByConfirmNeverCarriesTheNextContactsFields)
+{
+    Scenario s = scenario();
+    Fault f;
+    f.kind = FaultKind::APPLY_STAYS_OPEN;
+    f.at = 1;
+    s.faults.push_back(f);
+    launch(s);
+    data::write_input_rows(dir.path() / "data" / "输入数据.xlsx",
+                           {{.name = "王五", .phone = "13800001111"}, {.name = "孙七", .phone = "13800001112"}});
+    run_batch(fast_settings());
+
+    // The journal is the truth: the first contact got nothing, the second
+    // its own remark; the ledger says the same.
+    const auto apps = client->applications();
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].phone, "13800001112");
+    EXPECT_EQ(apps[0].remark, "客户孙七13800001112-20261215");
+    const auto values = xlsx::read_values(dir.path() / "data" / "输出结果.xlsx");
+    ASSERT_EQ(values.rows.size(), 3u);
+    EXPECT_EQ(data::cell_text(values.at(2, 6)), "失败-其他");
+    EXPECT_EQ(data::cell_text(values.at(3, 6)), "已发送申请");
+    EXPECT_EQ(data::cell_text(values.at(3, 8)), "13800001112");
+}
+
+TEST_F(EngineSimTest, AContactAddedTooOftenIsRecordedWithItsOwnReasonAndTheBatchGoesOn)
+{
+    Scenario s = scenario();
+    s.risk_text = "对方被添加为朋友过于频繁，请稍后再试。";
+    Fault f;
+    f.kind = FaultKind::RISK_AFTER_CONFIRM;
+    f.at = 1;
+    f.sent = false;
+    s.faults.push_back(f);
+    launch(s);
+    data::write_input_rows(dir.path() / "data" / "输入数据.xlsx",
+                           {{.name = "王五", .phone = "13800001111"}, {.name = "孙七", .phone = "13800001112"}});
+    const auto events = run_batch(fast_settings());
+
+    const auto apps = client->applications();
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].phone, "13800001112");
+    const auto values = xlsx::read_values(dir.path() / "data" / "输出结果.xlsx");
+    ASSERT_EQ(values.rows.size(), 3u);
+    EXPECT_EQ(data::cell_text(values.at(2, 6)), "失败-其他");
+    EXPECT_EQ(data::cell_text(values.at(2, 7)),
+              "微信提示「对方被添加为朋友过于频繁，请稍后再试。」，这位暂时加不了，未发送");
+    EXPECT_EQ(data::cell_text(values.at(3, 6)), "已发送申请");
+    const Finished* finished = detail::find_event<Finished>(events);
+    ASSERT_NE(finished, nullptr);
+    EXPECT_TRUE(finished->finished);
+}
+
 }  // namespace
 }  // namespace nivora::core

@@ -85,6 +85,65 @@ TEST_F(EngineTest, AFormThatWillNotFillFailsWithTheCountOfNumbersTried)
     EXPECT_EQ(s->pop_retryable().size(), 1u);
 }
 
+TEST_F(EngineTest, ARowThatMayHaveBeenSentIsLeftOutOfTheRetryAndNamed)
+{
+    wechat.directory = {{"13800000001", "found"}, {"13800000002", "found"}};
+    wechat.form_failures = 2;
+    wechat.on_sent = [](const std::string& phone) {
+        if (phone == "13800000002") {
+            throw wechat::RiskControl("操作过于频繁，请稍后再试", true);
+        }
+    };
+    // The prompt comes on the last row, so the batch still ends all done.
+    write_input({{.name = "张三", .phone = "13800000001"}, {.name = "李四", .phone = "13800000002"}});
+    auto s = make();
+    const auto events = run(*s);
+    ASSERT_EQ(ledger().size(), 2u);
+    EXPECT_EQ(ledger()[1][6], "微信提示操作频繁，可能已发送，请人工确认");
+    const RetryOffer* offer = detail::find_event<RetryOffer>(events);
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(offer->count, 1);
+    EXPECT_EQ(offer->held_back, std::vector<std::string>{"李四"});
+    const auto retry = s->pop_retryable();
+    ASSERT_EQ(retry.size(), 1u);
+    EXPECT_EQ(retry[0].name, "张三");
+}
+
+TEST_F(EngineTest, NumbersAppliedToInEarlierBatchesAreSkippedWithTheirDay)
+{
+    wechat.directory = {{"13800000001", "found"}, {"13800000002", "found"}, {"13800000003", "found"}};
+    write_input({{.name = "李四", .phone = "13800000002"}});
+    run(*make());
+    // That batch's records have since been archived into the history.
+    fs::create_directories(data() / "历史数据");
+    fs::rename(output(), data() / "历史数据" / "输出历史_202503.xlsx");
+    write_input({{.name = "张三", .phone = "13800000001"}});
+    run(*make());
+    ASSERT_EQ(wechat.journal.size(), 2u);
+
+    // The same contacts again, one under another name, and a new one.
+    write_input({{.name = "张三", .phone = "13800000001"},
+                 {.name = "李四（新）", .phone = "13800000002"},
+                 {.name = "王五", .phone = "13800000003"}});
+    run(*make());
+    EXPECT_EQ(wechat.sent_to("13800000001"), 1);
+    EXPECT_EQ(wechat.sent_to("13800000002"), 1);
+    EXPECT_EQ(wechat.sent_to("13800000003"), 1);
+    const auto rows = ledger();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1][5], "跳过-重复");
+    EXPECT_EQ(rows[1][6], "号码重复：本机 2025-03-14 已申请过，不再重复发送");
+    EXPECT_EQ(rows[2][5], "跳过-重复");
+    EXPECT_EQ(rows[3][5], "已发送申请");
+
+    // Allowed again after a day, the next day.
+    settings.reapply_after_days = 1;
+    clock.sleep(std::chrono::hours(25));
+    write_input({{.name = "张三再来", .phone = "13800000001"}});
+    run(*make());
+    EXPECT_EQ(wechat.sent_to("13800000001"), 2);
+}
+
 TEST_F(EngineTest, RepeatedRowsAndUsedNumbersAreNotSearchedAgain)
 {
     wechat.directory = {{"13800000001", "found"}};
@@ -323,7 +382,8 @@ TEST_F(EngineTest, EnvironmentFailuresEndPausedAndAnUnexpectedErrorEndsWithAnErr
 TEST_F(EngineTest, PlusHelpIsAskedAndTheClickedPositionRemembered)
 {
     wechat.directory = {{"13800000001", "found"}, {"13800000002", "found"}};
-    wechat.plus_failures = 1;
+    // "+" is not found by itself, nor at the point the user clicked.
+    wechat.plus_failures = 2;
     wechat.menu_open_after_click = false;
     write_input({{.name = "张三", .phone = "13800000001"}, {.name = "李四", .phone = "13800000002"}});
     auto s = make();
@@ -350,6 +410,41 @@ TEST_F(EngineTest, PlusHelpIsAskedAndTheClickedPositionRemembered)
     ASSERT_GE(wechat.hints.size(), 2u);
     EXPECT_EQ(wechat.hints.back(), (platform::Point{10, 40}));
     EXPECT_EQ(wechat.journal.size(), 2u);
+}
+
+TEST_F(EngineTest, AClickThatClosedTheMenuOpensItAgainThereAndTheStateLeavesWaiting)
+{
+    wechat.directory = {{"13800000001", "found"}};
+    // Our click opened the menu too late to be seen; the user's click closed it.
+    wechat.plus_failures = 1;
+    wechat.menu_open_after_click = false;
+    write_input({{.name = "张三", .phone = "13800000001"}});
+    auto s = make();
+    int asked = 0;
+    std::vector<std::string> states_after_reply;
+    std::function<void()> answer = [&] {
+        for (const auto& e : queue.drain()) {
+            if (std::holds_alternative<NeedPlus>(e)) {
+                ++asked;
+                s->reply_plus_help(PlusReplyKind::CLICKED, platform::Point{30, 40});
+            } else if (const auto* st = std::get_if<StatusUpdate>(&e); st && st->state && asked > 0) {
+                states_after_reply.push_back(*st->state);
+            }
+        }
+        clock.after(1, answer);
+    };
+    clock.after(1, answer);
+    s->run_here();
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(wechat.hints.back(), (platform::Point{30, 40}));
+    EXPECT_EQ(wechat.sent_to("13800000001"), 1);
+    for (const auto& e : queue.drain()) {
+        if (const auto* st = std::get_if<StatusUpdate>(&e); st && st->state) {
+            states_after_reply.push_back(*st->state);
+        }
+    }
+    ASSERT_FALSE(states_after_reply.empty());
+    EXPECT_EQ(states_after_reply.front(), "运行中");
 }
 
 TEST_F(EngineTest, TheAnswerNeverEndsTheBatchPaused)
@@ -400,6 +495,52 @@ TEST_F(EngineTest, AResumedBatchWhoseTableShrankGoesBackToTheFirstUnrecordedRow)
     EXPECT_EQ(wechat.sent_to("13800000004"), 1);
     EXPECT_EQ(wechat.sent_to("13800000002"), 1);
     EXPECT_EQ(wechat.sent_to("13800000001"), 1);
+}
+
+TEST_F(EngineTest, AResumedBatchWhoseTableWasEditedToTheSameCountGoesBackToTheFirstUnrecordedRow)
+{
+    wechat.directory = {
+        {"13800000001", "found"}, {"13800000002", "found"}, {"13800000003", "found"}, {"13800000005", "found"}};
+    write_input({{.name = "A", .phone = "13800000001"},
+                 {.name = "B", .phone = "13800000002"},
+                 {.name = "C", .phone = "13800000003"}});
+    auto s = make();
+    wechat.on_sent = [&](const std::string& phone) {
+        if (phone == "13800000002") {
+            s->stop();
+        }
+    };
+    run(*s);
+    EXPECT_EQ(load(data() / "checkpoint.json")->current_index, 3);
+
+    // Still three rows, but B was replaced by E: E is done, not passed over.
+    wechat.on_sent = nullptr;
+    write_input({{.name = "A", .phone = "13800000001"},
+                 {.name = "E", .phone = "13800000005"},
+                 {.name = "C", .phone = "13800000003"}});
+    run(*make());
+    EXPECT_EQ(wechat.sent_to("13800000005"), 1);
+    EXPECT_EQ(wechat.sent_to("13800000003"), 1);
+    EXPECT_EQ(wechat.sent_to("13800000001"), 1);
+}
+
+TEST_F(EngineTest, RowsAddedToTheInputTableWhileTheBatchRunsAreKeptForTheNext)
+{
+    wechat.directory = {{"13800000001", "found"}, {"13800000002", "found"}};
+    write_input({{.name = "A", .phone = "13800000001"}});
+    wechat.on_sent = [&](const std::string&) {
+        // The user adds a row while the batch runs.
+        write_input({{.name = "A", .phone = "13800000001"}, {.name = "F", .phone = "13800000002"}});
+    };
+    run(*make());
+    const auto left = data::read_input_rows(input());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].name, "F");
+    EXPECT_TRUE(load(data() / "checkpoint.json")->finished());
+    wechat.on_sent = nullptr;
+    run(*make());
+    EXPECT_EQ(wechat.sent_to("13800000002"), 1);
+    EXPECT_TRUE(data::read_input_rows(input()).empty());
 }
 
 TEST_F(EngineTest, AFailedRowMissingFromTheNotAddedLedgerIsAddedOnceOnResume)
@@ -488,6 +629,31 @@ TEST_F(EngineTest, AnApplicationUnderWayWhenTheProgramDiedIsRecordedNotSentAgain
     EXPECT_EQ(rows[2][5], "跳过-重复");
     EXPECT_FALSE(fs::exists(data() / "inflight.json"));
     EXPECT_EQ(data::read_failed_rows(failed()).size(), 1u);
+}
+
+TEST_F(EngineTest, AStopOrALostForegroundBeforeTheConfirmClickLeavesNoRecordOfASend)
+{
+    wechat.directory = {{"13800000001", "found"}};
+    const std::function<void()> failures[] = {
+        [] { throw wechat::Interrupted(); },
+        [] { throw wechat::ForegroundLost("notepad.exe「记事本」"); },
+        [] { throw wechat::StepTimeout("发送申请", 15); },
+    };
+    for (const auto& fail : failures) {
+        write_input({{.name = "张三", .phone = "13800000001"}});
+        fs::remove(data() / "checkpoint.json");
+        wechat.on_confirm = fail;
+        run(*make());
+        EXPECT_TRUE(wechat.journal.empty());
+        EXPECT_FALSE(fs::exists(data() / "inflight.json"));
+        EXPECT_TRUE(ledger().empty());
+    }
+    // The next run sends it, once, and records it as sent.
+    wechat.on_confirm = nullptr;
+    run(*make());
+    EXPECT_EQ(wechat.sent_to("13800000001"), 1);
+    ASSERT_EQ(ledger().size(), 1u);
+    EXPECT_EQ(ledger()[0][5], "已发送申请");
 }
 
 TEST_F(EngineTest, ARecordUnderWayWhoseRowReachedTheLedgerIsDropped)

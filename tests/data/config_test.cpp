@@ -131,6 +131,7 @@ TEST(Config, SaveWritesTheExactFileForm)
     0.5
   ],
   "retry_remind_minutes": 10,
+  "reapply_after_days": 0,
   "import_mapping": {
     "手机号码": "phone"
   }

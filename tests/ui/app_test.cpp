@@ -212,6 +212,9 @@ TEST_F(AppTest, EventPumpHandlesEveryKind)
     put(core::TempDone{.failed = 1, .success = 2, .total = 3});
     app->handle_pending_events();
     ASSERT_NE(app->flows().temp_done.dialog(), nullptr);
+    // The batch goes on meanwhile: the notice neither stays above WeChat nor takes the focus.
+    EXPECT_FALSE(app->flows().temp_done.dialog()->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(app->flows().temp_done.dialog()->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_EQ(app->flows().temp_done.dialog()->body_label()->text(),
               "共 3 条：成功 2 条，未成功 1 条。\n主表没有改动，会继续按原来的进度执行。\n未成功的记录在 "
               "data\\未成功添加.xlsx。");
@@ -426,13 +429,16 @@ TEST_F(AppTest, PlusHelpRepliesReachTheEngine)
     struct Case {
         const char* button;
         UiState end;
+        // A number of its own: a number applied to in an earlier batch is skipped.
+        const char* phone;
     };
-    const Case cases[] = {
-        {"我已点开", UiState::IDLE}, {"稍后提醒（10 分钟）", UiState::IDLE}, {"暂停任务", UiState::PAUSED}};
+    const Case cases[] = {{"我已点开", UiState::IDLE, "13800138000"},
+                          {"稍后提醒（10 分钟）", UiState::IDLE, "13800138001"},
+                          {"暂停任务", UiState::PAUSED, "13800138002"}};
     for (const auto& c : cases) {
         data::clear_input_rows(input());
-        write_input({{"甲公司", "张三", "13800138000", "", ""}});
-        wechat.directory["13800138000"] = "found";
+        write_input({{"甲公司", "张三", c.phone, "", ""}});
+        wechat.directory[c.phone] = "found";
         wechat.plus_failures = 1;
         wechat.hints.clear();
         fs::remove(data() / "checkpoint.json");
@@ -447,12 +453,20 @@ TEST_F(AppTest, PlusHelpRepliesReachTheEngine)
         ASSERT_TRUE(app->flows().plus_help.last_reply().has_value());
         EXPECT_FALSE(app->flows().plus_help.last_reply()->position.has_value());
         if (c.end == UiState::IDLE) {
-            EXPECT_EQ(wechat.sent_to("13800138000"), 1) << c.button;
+            EXPECT_EQ(wechat.sent_to(c.phone), 1) << c.button;
             wechat.journal.clear();
         }
         // "稍后" opens the menu again after the wait; "我已点开" goes on from the open menu.
         if (std::string(c.button) == "稍后提醒（10 分钟）") {
             EXPECT_EQ(wechat.hints.size(), 2u);
+        }
+        if (c.end == UiState::PAUSED) {
+            // "继续" takes the batch up again where it stood.
+            EXPECT_EQ(app->status_panel()->text("state"), "已暂停");
+            app->on_start();
+            EXPECT_EQ(app->state(), UiState::RUNNING);
+            ASSERT_TRUE(pump_until([&] { return app->state() == UiState::IDLE; })) << c.button;
+            EXPECT_EQ(wechat.sent_to(c.phone), 1) << c.button;
         }
     }
 }
@@ -479,6 +493,34 @@ TEST_F(AppTest, ClickWatchIgnoresClicksOutsideAndTimesOutAfter900Seconds)
     EXPECT_EQ(app->flows().plus_help.last_reply()->kind, core::PlusReplyKind::LATER);
     EXPECT_GE(clock.monotonic() - start, 900.0);
     EXPECT_LT(clock.monotonic() - start, 910.0);
+}
+
+TEST_F(AppTest, ADeclinedRetrysRowsAreNotOfferedAgainByALaterRun)
+{
+    write_input({{"甲公司", "张三", "13800138000", "", ""}});
+    wechat.directory["13800138000"] = "found";
+    wechat.directory["13900139000"] = "found";
+    wechat.form_failures = 1000;
+    app->on_start();
+    ASSERT_TRUE(pump_until([&] { return app->flows().retry.dialog() != nullptr; }));
+    ASSERT_TRUE(pump_until([&] { return app->state() == UiState::IDLE; }));
+    // Declined: the input table holds rows the user keeps.
+    write_input({{"丁公司", "赵六", "13600136000", "", ""}});
+    prompter.answers = {false};
+    app->flows().retry.dialog()->press("再试一次");
+    ASSERT_EQ(app->flows().retry.dialog(), nullptr);
+
+    // A later run with a failure of its own: only that one is retried.
+    write_input({{"乙公司", "李四", "13900139000", "", ""}});
+    app->on_start();
+    ASSERT_TRUE(pump_until([&] { return app->flows().retry.dialog() != nullptr; }));
+    ASSERT_TRUE(pump_until([&] { return app->state() == UiState::IDLE; }));
+    prompter.answers = {true};
+    app->flows().retry.dialog()->press("再试一次");
+    const auto retried = data::read_input_rows(input());
+    ASSERT_EQ(retried.size(), 1u);
+    EXPECT_EQ(retried[0].name, "李四");
+    ASSERT_TRUE(pump_until([&] { return app->state() == UiState::IDLE; }));
 }
 
 TEST_F(AppTest, RetryRewritesBothTablesAndStartsARetryRun)

@@ -91,6 +91,26 @@ TEST_F(AddFriend, VerdictBelongsToTheNumberJustSearched)
     EXPECT_EQ(client->box_text(BoxId::ADD_SEARCH), STRANGER);
 }
 
+TEST_F(AddFriend, PastedNumberIsReadBackBeforeItIsSearched)
+{
+    // A paste lost once, and one that lands a digit short: typed again, then searched.
+    for (const FaultKind kind : {FaultKind::PASTE_LOST, FaultKind::READBACK_WRONG}) {
+        Scenario s = base_scenario();
+        s.faults.push_back(fault(kind, 1, "search"));
+        start_direct(s);
+        const Window add = actions->open_add_friend();
+        EXPECT_EQ(actions->search_phone(add, STRANGER).kind, SearchKind::FOUND);
+        EXPECT_EQ(client->searches(), 1);
+    }
+    // A number that never lands is never searched.
+    Scenario s = base_scenario();
+    s.faults.push_back(fault(FaultKind::READBACK_WRONG, 1, "search", true, 3));
+    start_direct(s);
+    const Window add = actions->open_add_friend();
+    EXPECT_EQ(actions->search_phone(add, STRANGER), (SearchVerdict{SearchKind::UNKNOWN, "号码没填进搜索框"}));
+    EXPECT_EQ(client->searches(), 0);
+}
+
 TEST_F(AddFriend, HumanisedSearchTypesTheNumberAndFindsTheStranger)
 {
     start();

@@ -11,12 +11,13 @@ namespace {
 constexpr const char* GREETING = "你好，我是星河科技的李明";
 constexpr const char* REMARK = "王五-星河科技";
 
-TEST(TagWords, TolerateSpacesAndCheckMarksButNotCase)
+TEST(TagWords, TolerateSpacesAndCheckMarksButNotCaseNorOtherWords)
 {
     EXPECT_TRUE(detail::is_our_tag("客户C", "客户C"));
     EXPECT_TRUE(detail::is_our_tag("客户 C", "客户C"));
     EXPECT_TRUE(detail::is_our_tag("✓客户C", "客户C"));
-    EXPECT_TRUE(detail::is_our_tag("重要客户C", "客户C"));
+    EXPECT_FALSE(detail::is_our_tag("重要客户C", "客户C"));
+    EXPECT_FALSE(detail::is_our_tag("客户A", "客户"));
     EXPECT_FALSE(detail::is_our_tag("客户c", "客户C"));
     EXPECT_FALSE(detail::is_our_tag("客户A", "客"));
     EXPECT_EQ(detail::norm_word(" ✔ 老 客户 "), "老客户");
@@ -198,6 +199,51 @@ TEST_F(Form, TagThatSettlesOnlyLaterOrNever)
     EXPECT_TRUE(journal().empty());
 }
 
+TEST_F(Form, LostTagPasteIsNotTakenForATagFromTheOpenListOfExistingTags)
+{
+    Scenario s = base_scenario();
+    s.tags = {"客户A", "老客户"};
+    s.faults.push_back(fault(FaultKind::PASTE_LOST, 1, "tag"));
+    start_direct(s);
+    const Window apply = applying();
+    const Outcome o = actions->form().apply_tag(apply, "客户");
+    EXPECT_EQ(shots_named("标签没设上_第1次_").size(), 1u);
+    EXPECT_TRUE(o.ok) << o.message;
+    EXPECT_EQ(client->chips(), std::vector<std::string>{"客户"});
+    ASSERT_TRUE(actions->confirm_send(apply).sent);
+    EXPECT_EQ(journal().at(0).tags, std::vector<std::string>{"客户"});
+}
+
+// The client's texts, and risk words in another program's window (a ledger
+// open in WPS) whenever a capture is wider than WeChat's windows.
+class OcrWithALedgerOnScreen final : public OcrEngine {
+public:
+    explicit OcrWithALedgerOnScreen(SimOcr& inner) : inner_(inner) {}
+    std::vector<OcrItem> read(const Image& image) override
+    {
+        auto items = inner_.read(image);
+        if (image.width >= 1900) {
+            items.push_back(make_item({PointF{10, 10}, PointF{400, 10}, PointF{400, 30}, PointF{10, 30}},
+                                      "微信提示操作频繁，可能已发送，请人工确认", 1.0));
+        }
+        return items;
+    }
+
+private:
+    SimOcr& inner_;
+};
+
+TEST_F(Form, RiskWordsOutsideWeChatsWindowsAreNoPrompt)
+{
+    start_direct();
+    SimOcr sim(*desktop, *client);
+    set_ocr_engine(std::make_unique<OcrWithALedgerOnScreen>(sim));
+    const Window apply = applying();
+    ASSERT_TRUE(actions->fill_application_form(apply, GREETING, REMARK, "").ok);
+    EXPECT_TRUE(actions->confirm_send(apply).sent);
+    EXPECT_EQ(journal().size(), 1u);
+}
+
 TEST_F(Form, RiskPromptWhenTheApplicationOpensIsNotSent)
 {
     Scenario s = base_scenario();
@@ -245,6 +291,22 @@ TEST_F(Form, ApplicationWindowThatStaysOpenIsNotSent)
     EXPECT_EQ(r.message, "点了「确定」但申请窗口没有关闭，多半没发出去，请人工确认");
     EXPECT_GE(clock.monotonic() - before, 4.0);
     EXPECT_TRUE(journal().empty());
+    // Left open, it would take the next contact's application.
+    EXPECT_FALSE(apply_window());
+}
+
+TEST_F(Form, LeftoverApplicationWindowIsNeverFilledForTheNextContact)
+{
+    start_direct();
+    applying(STRANGER);
+    desktop->post_close(add_window()->hwnd);
+    settle();
+    const Window apply = actions->open_apply_dialog(searched(STRANGER2));
+    ASSERT_TRUE(actions->fill_application_form(apply, GREETING, REMARK, "").ok);
+    ASSERT_TRUE(actions->confirm_send(apply).sent);
+    ASSERT_EQ(journal().size(), 1u);
+    EXPECT_EQ(journal()[0].phone, STRANGER2);
+    EXPECT_EQ(journal()[0].remark, REMARK);
 }
 
 TEST_F(Form, PauseAfterFillingComesBeforeTheConfirmClick)
@@ -257,6 +319,28 @@ TEST_F(Form, PauseAfterFillingComesBeforeTheConfirmClick)
     EXPECT_THROW(actions->confirm_send(apply), PausedByUser);
     EXPECT_EQ(any_input(), 0);
     EXPECT_TRUE(journal().empty());
+}
+
+TEST_F(Form, TheHookBeforeTheConfirmClickRunsOnlyWhenTheClickFollows)
+{
+    start_direct();
+    Window apply = applying();
+    ASSERT_TRUE(actions->fill_application_form(apply, GREETING, REMARK, "").ok);
+    int hooked = 0;
+    const auto hook = [&] {
+        ++hooked;
+        EXPECT_TRUE(journal().empty()) << "runs before the click";
+    };
+    stop = true;
+    EXPECT_THROW(actions->confirm_send(apply, hook), Interrupted);
+    EXPECT_EQ(hooked, 0);
+    stop = false;
+    // A hook that fails keeps the click from happening.
+    EXPECT_THROW(actions->confirm_send(apply, [] { throw std::runtime_error("disk full"); }), std::runtime_error);
+    EXPECT_TRUE(journal().empty());
+    EXPECT_TRUE(actions->confirm_send(apply, hook).sent);
+    EXPECT_EQ(hooked, 1);
+    EXPECT_EQ(journal().size(), 1u);
 }
 
 TEST_F(Form, PauseAtAnyCheckLeavesNoHalfTypedFieldAndNeverFollowsTheConfirmClick)

@@ -523,6 +523,12 @@ public:
         return (static_cast<unsigned short>(GetAsyncKeyState(vk)) & 0x8000U) != 0;
     }
 
+    std::optional<bool> left_pressed_since_last_call() override
+    {
+        // The low bit: pressed since the previous query, however briefly.
+        return (static_cast<unsigned short>(GetAsyncKeyState(VK_LBUTTON)) & 0x0001U) != 0;
+    }
+
     std::optional<std::string> clipboard_text() override
     {
         if (!open_clipboard(clipboard_owner())) {
