@@ -79,6 +79,42 @@ std::string double_text(double v)
     return res.ec == std::errc{} ? std::string(buf, res.ptr) : std::string();
 }
 
+// Most characters a run of blank-separated pieces may compact to while it is
+// still tried as one number: "0086" and eleven digits.
+constexpr std::size_t GROUP_MAX = 15;
+
+// The numbers of one part between strong separators. The part as a whole
+// first, so that 138 0000 0001 is not cut at its spaces; otherwise runs of
+// consecutive blank-separated pieces, the shortest run that makes a number
+// winning, so that "+86 138 0000 0001 139 0000 0002" gives both numbers.
+std::vector<std::string> phones_in_part(const CodePoints& part)
+{
+    if (auto whole = normalize_phone(utils::to_utf8(part))) {
+        return {std::move(*whole)};
+    }
+    const std::vector<CodePoints> pieces = split_runs(part, utils::is_space);
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < pieces.size()) {
+        CodePoints joined;
+        std::optional<std::size_t> end;
+        for (std::size_t i = start; i < pieces.size(); ++i) {
+            const CodePoints compact = without_strip_chars(pieces[i]);
+            joined.insert(joined.end(), compact.begin(), compact.end());
+            if (joined.size() > GROUP_MAX) {
+                break;
+            }
+            if (auto phone = normalize_phone(utils::to_utf8(joined))) {
+                out.push_back(std::move(*phone));
+                end = i;
+                break;
+            }
+        }
+        start = end ? *end + 1 : start + 1;
+    }
+    return out;
+}
+
 bool is_numeric(std::string_view s)
 {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -132,14 +168,13 @@ std::vector<std::string> split_phones(const PhoneCell& raw) { return split_phone
 
 std::vector<std::string> split_phones(std::string_view raw)
 {
-    // The whole cell first, so that 138 0000 0001 is not cut at its spaces.
-    if (auto whole = normalize_phone(raw)) {
-        return {std::move(*whole)};
-    }
+    // Strong separators never occur inside one number, so each part between
+    // them is judged on its own: 138 0000 0001，139 0000 0002 holds two
+    // numbers even though each is grouped by spaces.
     std::vector<std::string> out;
-    for (const CodePoints& fragment : split_runs(utils::code_points(raw), is_split_char)) {
-        if (auto phone = normalize_phone(utils::to_utf8(fragment))) {
-            add_unique(out, std::move(*phone));
+    for (const CodePoints& part : split_runs(utils::code_points(raw), is_strong_split_char)) {
+        for (std::string& phone : phones_in_part(part)) {
+            add_unique(out, std::move(phone));
         }
     }
     return out;
