@@ -55,6 +55,17 @@ bool is_header_noise(char32_t cp)
     }
 }
 
+// Words that make a phone header one of the other phones: 备用手机,
+// 第二电话号码 and 其他电话号码(选填) hold further numbers, not the main one.
+constexpr std::array<std::string_view, 8> OTHER_PHONE_MARKERS = {"其他", "其它", "备用", "第二",
+                                                                 "第三", "更多", "另外", "另一"};
+
+bool names_other_phone(std::string_view key)
+{
+    return std::any_of(OTHER_PHONE_MARKERS.begin(), OTHER_PHONE_MARKERS.end(),
+                       [&](std::string_view marker) { return utils::contains(key, marker); });
+}
+
 bool has_phone(std::string_view text) { return !validate::split_phones(text).empty(); }
 
 bool is_blank(std::string_view text) { return utils::trim(text).empty(); }
@@ -212,7 +223,7 @@ std::optional<std::string_view> match_field(std::string_view header, const Saved
     // byte search is a character search here.
     for (const NormalAlias& alias : aliases_by_length()) {
         if (!alias.key.empty() && utils::contains(key, alias.key)) {
-            return alias.field;
+            return alias.field == PHONE && names_other_phone(key) ? OTHER_PHONES : alias.field;
         }
     }
     return std::nullopt;

@@ -1,6 +1,7 @@
 #include "data/importer.h"
 
 #include "utils/paths.h"
+#include "validate/rules.h"
 
 #include "support/held_table_saver.h"
 #include "support/temp_dir.h"
@@ -115,6 +116,12 @@ TEST(Importer, MatchesHeadersToFields)
         {"单位电话", "company"},
         // The input table's own header is other_phones, not phone via 电话号码.
         {"其他电话号码", "other_phones"},
+        // A phone header that names a further number is other_phones.
+        {"备用手机", "other_phones"},
+        {"备用手机号码", "other_phones"},
+        {"第二电话号码", "other_phones"},
+        {"其他电话号码(选填)", "other_phones"},
+        {"其它联系电话", "other_phones"},
         // The saved mapping comes first, even over a phone alias.
         {"联系电话：", "other_phones"},
         {"客户", "name"},
@@ -249,6 +256,19 @@ TEST(Importer, MappedRowsJoinInMappingOrder)
     EXPECT_EQ(records[0], (InputRecord{"", "张 三", "", mobile(2) + "，" + mobile(1), "备注"}));
     EXPECT_EQ(records[1], (InputRecord{"", "李四", "", "", ""}));
     EXPECT_EQ(sheet.valid_phone_rows(), 1u);
+}
+
+TEST(Importer, SpaceGroupedNumbersInTwoPhoneColumnsBothCount)
+{
+    SheetData sheet;
+    sheet.path = "名单.xlsx";
+    sheet.headers = {"姓名", "电话", "手机"};
+    sheet.mapping = {{0, "name"}, {1, "phone"}, {2, "phone"}};
+    sheet.rows = {{"张三", "138 0000 0001", "139 0000 0002"}};
+    const auto records = sheet.mapped_rows();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(validate::split_phones(records[0].phone), (std::vector<std::string>{"13800000001", "13900000002"}));
+    EXPECT_EQ(preview_text(sheet), "「名单.xlsx」：读入 1 行，其中 1 行有有效手机号");
 }
 
 TEST(Importer, ReadSheetGuessesPhoneColumnsWithoutPhoneHeader)
