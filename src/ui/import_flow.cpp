@@ -7,6 +7,7 @@
 #include "ui/window_context.h"
 #include "utils/logger.h"
 #include "utils/paths.h"
+#include "utils/text.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -20,6 +21,24 @@
 namespace nivora::ui {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// A column without a header by its number and, for a sheet without a header
+// row, its first value, so that the user sees what the column holds.
+QString column_title(const data::SheetData& sheet, std::size_t column)
+{
+    QString title = QString("第 %1 列").arg(column + 1);
+    if (!sheet.has_header && !sheet.rows.empty() && column < sheet.rows.front().size()) {
+        const std::string& first = sheet.rows.front()[column];
+        if (!first.empty()) {
+            title += "（" + to_qstring(utils::take(first, 16)) + "）";
+        }
+    }
+    return title;
+}
+
+}  // namespace
 
 void ImportFlow::tick()
 {
@@ -126,9 +145,10 @@ void ImportFlow::show_mapping_dialog(const data::SheetData& sheet)
     const int shown = static_cast<int>(std::min<std::size_t>(sheet.headers.size(), MAPPING_SHOWN_HEADERS));
     const int height =
         dialog_height_on_screen(context_.window(), context_.system(), std::min(760, 230 + 40 * std::max(1, shown)));
-    auto* d =
-        new RunDialog(&context_.window(), "请选择每一列是什么", to_qstring("「" + name + "」的表头没有认出电话号码"),
-                      "请把每一列选成对应的字段；用不到的列选「忽略」。\n至少要有一列是「电话号码」。");
+    const std::string heading =
+        sheet.has_header ? "「" + name + "」的表头没有认出电话号码" : "「" + name + "」没有表头，第一行也是联系人";
+    auto* d = new RunDialog(&context_.window(), "请选择每一列是什么", to_qstring(heading),
+                            "请把每一列选成对应的字段；用不到的列选「忽略」。\n至少要有一列是「电话号码」。");
     mapping_dialog_ = d;
 
     auto* list = new QScrollArea(d);
@@ -143,7 +163,8 @@ void ImportFlow::show_mapping_dialog(const data::SheetData& sheet)
     std::vector<QComboBox*> combos;
     for (int i = 0; i < shown; ++i) {
         const std::string& header = sheet.headers[static_cast<std::size_t>(i)];
-        auto* label = new QLabel(header.empty() ? QString("第 %1 列").arg(i + 1) : to_qstring(header));
+        auto* label =
+            new QLabel(header.empty() ? column_title(sheet, static_cast<std::size_t>(i)) : to_qstring(header));
         label->setFixedWidth(260);
         label->setFont(theme::font(theme::BODY));
         auto* combo = new QComboBox;

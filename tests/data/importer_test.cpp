@@ -143,28 +143,46 @@ TEST(Importer, FindsHeaderRow)
     struct Case {
         const char* what;
         TextMatrix matrix;
-        std::size_t want;
+        std::optional<std::size_t> want;
     } cases[] = {
         {"title row without alias above the header",
          {{"2025 客户名单"}, {"公司", "姓名", "电话"}, {"甲", "张三", phone}},
          1},
         {"most matches wins", {{"公司", "说明文字"}, {"公司", "姓名", "电话"}, {"甲", "张三", phone}}, 1},
         {"earliest on a tie", {{"公司", "x"}, {"姓名", "y"}}, 0},
-        {"a data row is never the header", {{"姓名", "备注", phone}, {"说明"}, {"张三", phone}}, 1},
-        {"no row scores: first non-blank non-data row", {{"", ""}, {phone}, {"Name", "Mobile"}}, 2},
-        {"nothing fits: the first row", {{"", ""}, {phone}}, 0},
+        {"no row scores: first non-blank row above the data", {{"", ""}, {"Name", "Mobile"}, {phone}}, 1},
+        {"nothing at all: the first row", {{"", ""}, {""}}, 0},
+        // A first row holding a mobile number is a contact, not the header,
+        // even when a header-like row follows it.
+        {"first row is data", {{"张三", phone}, {"李四", mobile(2)}}, std::nullopt},
+        {"data before an alias row", {{"姓名", "备注", phone}, {"说明"}, {"张三", phone}}, std::nullopt},
+        {"only blanks above the data", {{"", ""}, {phone}, {"Name", "Mobile"}}, std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(detail::find_header_row(c.matrix, {}), c.want) << c.what;
     }
 
-    // Ten data rows on top: the header below them is never looked at.
-    TextMatrix all_data(10, {"张三", phone});
-    all_data.push_back({"姓名", "电话"});
-    EXPECT_EQ(detail::find_header_row(all_data, {}), 0u);
-
     // A header known only from the saved mapping scores too.
     EXPECT_EQ(detail::find_header_row({{"Title"}, {"Customer", "Mobile"}, {"张三", phone}}, {{"mobile", "phone"}}), 1u);
+}
+
+TEST(Importer, SheetWithoutHeaderKeepsItsFirstContact)
+{
+    TempDir dir;
+    const auto path =
+        make_book(at(dir.path(), "无表头.xlsx"), {
+                                                     {text("甲公司"), text("张三"), 13800000001.0},
+                                                     {text("乙公司"), text("李四"), text("139 0000 0002")},
+                                                 });
+    const auto sheet = read_sheet(path, {});
+    ASSERT_TRUE(sheet.has_value());
+    EXPECT_FALSE(sheet->has_header);
+    EXPECT_EQ(sheet->headers, (std::vector<std::string>{"", "", ""}));
+    ASSERT_EQ(sheet->rows.size(), 2u);
+    EXPECT_EQ(sheet->mapping, (Mapping{{2, "phone"}}));
+    // The phone column is guessed, but only the user can tell name from company.
+    EXPECT_TRUE(sheet->needs_mapping);
+    EXPECT_EQ(preview_text(*sheet), "「无表头.xlsx」：读入 2 行，其中 2 行有有效手机号");
 }
 
 TEST(Importer, GuessesPhoneColumnsByHits)

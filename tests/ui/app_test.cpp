@@ -575,6 +575,32 @@ TEST_F(AppTest, UnrecognisedHeaderAsksForTheColumnsAndRemembersThem)
     EXPECT_EQ(data::read_input_rows(input()).size(), 2u);
 }
 
+TEST_F(AppTest, SheetWithoutHeaderAsksForTheColumnsAndImportsTheFirstContact)
+{
+    // The first contact sits in row 1, where a header would be.
+    write_sheet(data() / "无表头.xlsx", {"甲公司", "张三", "13800138000"}, {{"乙公司", "李四", "13900139000"}});
+    app->flows().imports.check_dropped();
+    RunDialog* dialog = app->flows().imports.mapping_dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->heading_text(), "「无表头.xlsx」没有表头，第一行也是联系人");
+    const auto labels = dialog->findChild<QScrollArea*>("mappingList")->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 3u);
+    EXPECT_EQ(labels[1]->text(), "第 2 列（张三）");
+    auto combos = dialog->findChildren<QComboBox*>();
+    ASSERT_EQ(combos.size(), 3u);
+    EXPECT_EQ(combos[2]->currentText(), "电话号码");
+
+    combos[0]->setCurrentText("公司");
+    combos[1]->setCurrentText("姓名");
+    dialog->press("导入到输入数据");
+    const auto rows = data::read_input_rows(input());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name, "张三");
+    EXPECT_EQ(rows[0].phone, "13800138000");
+    // Empty headers are nothing to remember.
+    EXPECT_TRUE(app->settings().import_mapping.empty());
+}
+
 }  // namespace
 }  // namespace nivora::ui
 
