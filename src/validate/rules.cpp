@@ -354,14 +354,15 @@ std::string build_remark(std::string_view tmpl, std::string_view name, std::stri
     return utils::take(full, limit);
 }
 
-std::optional<std::size_t> match_area(const std::vector<char32_t>& cps)
+std::optional<std::size_t> match_area(const std::vector<char32_t>& cps, std::size_t from)
 {
     constexpr std::u32string_view area_ends = U"市區区";
-    for (std::size_t n = 0; n < cps.size() && n <= 6; ++n) {
-        if (n >= 2 && utils::contains(area_ends, cps[n])) {
-            return n;
+    for (std::size_t n = 0; from + n < cps.size() && n <= 6; ++n) {
+        const char32_t cp = cps[from + n];
+        if (n >= 2 && utils::contains(area_ends, cp)) {
+            return from + n;
         }
-        if (cps[n] < 0x4E00 || cps[n] > 0x9FA5) {
+        if (cp < 0x4E00 || cp > 0x9FA5) {
             return std::nullopt;
         }
     }
@@ -378,14 +379,18 @@ std::string short_company(std::string_view company)
         }
     }
 
+    // The second place name follows the first (深圳市南山区); it is looked
+    // for after it, so that in 上海市市北区 the district keeps its 市.
     CodePoints cps = utils::code_points(text);
+    std::size_t from = 0;
     for (int pass = 0; pass < 2; ++pass) {
-        const auto at = match_area(cps);
+        const auto at = match_area(cps, from);
         if (!at || *at + 1 >= cps.size() ||
             std::find(AREA_STOP_CHARS.begin(), AREA_STOP_CHARS.end(), cps[*at + 1]) != AREA_STOP_CHARS.end()) {
             break;
         }
         cps.erase(cps.begin() + static_cast<std::ptrdiff_t>(*at));
+        from = *at;
     }
     return utils::to_utf8(cps);
 }
