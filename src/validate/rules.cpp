@@ -294,10 +294,17 @@ std::string fill_template(std::string_view tmpl, const TemplateValues& values)
 
 }  // namespace detail
 
-std::string build_remark(std::string_view tmpl, std::string_view name, std::string_view phone, std::string_view company,
-                         const std::optional<std::string>& date, int max_len, const utils::Clock& clock)
+std::string build_remark(std::string_view raw_tmpl, std::string_view raw_name, std::string_view raw_phone,
+                         std::string_view raw_company, const std::optional<std::string>& date, int max_len,
+                         const utils::Clock& clock)
 {
     const std::size_t limit = max_len > 0 ? static_cast<std::size_t>(max_len) : 0;
+    // Cells carry line breaks and direction overrides that WeChat would keep
+    // in the contact's name; none of them belongs in a remark.
+    const std::string tmpl = utils::without_controls(raw_tmpl);
+    const std::string name = utils::without_controls(raw_name);
+    const std::string phone = utils::without_controls(raw_phone);
+    const std::string company = utils::without_controls(raw_company);
 
     const std::string day_text = date ? *date : utils::format_date_compact(clock.now());
     const CodePoints d = utils::code_points(day_text);
@@ -316,8 +323,8 @@ std::string build_remark(std::string_view tmpl, std::string_view name, std::stri
     const bool uses_date = utils::contains(tmpl, "{当天日期}") || utils::contains(tmpl, "{年}") ||
                            utils::contains(tmpl, "{月}") || utils::contains(tmpl, "{日}");
     auto fill = [&](std::string_view company_value, bool with_date) {
-        TemplateValues values{{std::string(PH_NAME), std::string(name)},
-                              {std::string(PH_PHONE), std::string(phone)},
+        TemplateValues values{{std::string(PH_NAME), name},
+                              {std::string(PH_PHONE), phone},
                               {std::string(PH_COMPANY), std::string(company_value)}};
         values[std::string(PH_DATE)] = with_date ? day_text : std::string();
         values[std::string(PH_YEAR)] = with_date ? part(0, 4) : std::string();
@@ -339,7 +346,7 @@ std::string build_remark(std::string_view tmpl, std::string_view name, std::stri
         const std::size_t base = utils::length(fill({}, true));
         if (base < limit) {
             for (std::size_t n = std::min(limit - base, utils::length(company)); n > 0; --n) {
-                std::string remark = fill(utils::take(company, n), true);
+                std::string remark = fill(utils::take_graphemes(company, n), true);
                 if (fits(remark)) {
                     return remark;
                 }
@@ -349,9 +356,9 @@ std::string build_remark(std::string_view tmpl, std::string_view name, std::stri
 
     if (uses_date) {
         const std::string undated = fill(company, false);
-        return fits(undated) ? undated : utils::take(undated, limit);
+        return fits(undated) ? undated : utils::take_graphemes(undated, limit);
     }
-    return utils::take(full, limit);
+    return utils::take_graphemes(full, limit);
 }
 
 std::optional<std::size_t> match_area(const std::vector<char32_t>& cps, std::size_t from)

@@ -294,6 +294,13 @@ TEST(BuildRemark, ShortensCompanyThenDateThenCuts)
         {"{未知}{姓名}", "张三", "", 32, "{未知}张三"},
         {"{电话} {当天日期}", "", "", 32, "13800000001 20261103"},
         {"{年}{月}{日}", "", "", 32, "2026-11-03"},
+        // Control and direction characters never reach the remark.
+        {t, "\u202e张三\n", "甲\u200b公司\t", 32, "客户张三13800000001甲公司20261103"},
+        // The cut never splits an emoji sequence: the family (7 code points)
+        // does not fit whole in the room of 5 and is left out.
+        {"{姓名}{公司}", "张三", "AB\U0001F468\u200D\U0001F469\u200D\U0001F467", 8, "张三AB"},
+        {"{姓名}{公司}", "张三", "\U0001F1E8\U0001F1F3\U0001F1E8\U0001F1F3", 5, "张三\U0001F1E8\U0001F1F3"},
+        {"{姓名}", "e\u0301e\u0301e\u0301", "", 5, "e\u0301e\u0301"},
     };
     for (const auto& c : cases) {
         const std::string got = build_remark(c.tmpl, c.name, NUM, c.company, "20261103", c.max_len);
