@@ -1,6 +1,7 @@
 #include "engine_fixture.h"
 
 #include "core/pending.h"
+#include "utils/atomic_file.h"
 
 namespace nivora::core::test {
 namespace {
@@ -127,7 +128,8 @@ TEST_F(EngineTest, ALockedOutputLedgerPausesAndTheRowIsSavedOnceAfterContinue)
     EXPECT_EQ(rows[0][8], "2025-03-14 09:00:00") << "the time of the append, not of the late save";
     const Paused* paused = detail::find_event<Paused>(events);
     ASSERT_NE(paused, nullptr);
-    EXPECT_TRUE(paused->reason.starts_with("输出表保存失败：保存失败："));
+    EXPECT_EQ(paused->reason,
+              "保存失败：" + utils::path_text(output()) + "（请先关闭这个 Excel）。处理好后点「继续」重试");
     EXPECT_FALSE(s->save_failed());
 }
 
@@ -295,6 +297,30 @@ TEST_F(EngineTest, AHeldTableStopsTheBatchBeforeAnything)
               "这些数据表正被别的程序打开着：输入数据.xlsx。请先在 Excel / WPS 里关掉它们，再点「开始」");
     EXPECT_TRUE(s->save_failed());
     EXPECT_FALSE(fs::exists(data() / "checkpoint.json"));
+}
+
+TEST_F(EngineTest, AFullDiskEndsPausedWithItsOwnAdviceSaidOnce)
+{
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "needs /dev/full";
+    }
+    write_input({{.name = "张三", .phone = "13800000001"}});
+    data::ensure_result_files(data());
+    // Every save of the output ledger lands on a device that is always full.
+    fs::create_symlink("/dev/full", utils::tmp_path_for(output()));
+    auto s = make();
+    const auto events = run(*s);
+    EXPECT_TRUE(wechat.journal.empty());
+    const Paused* paused = detail::find_event<Paused>(events);
+    ASSERT_NE(paused, nullptr);
+    const std::string message = "保存失败：" + utils::path_text(output()) + "（磁盘空间不足：请先清理磁盘，腾出空间）";
+    EXPECT_EQ(paused->reason, message);
+    EXPECT_TRUE(s->save_failed());
+    for (const std::string& line : log_lines) {
+        EXPECT_FALSE(line.find("保存失败：保存失败") != std::string::npos) << line;
+        EXPECT_FALSE(line.find("Excel") != std::string::npos) << line;
+    }
+    EXPECT_TRUE(logged(message));
 }
 
 TEST_F(EngineTest, EnvironmentFailuresEndPausedAndAnUnexpectedErrorEndsWithAnError)
