@@ -122,6 +122,11 @@ protected:
         s.interval_min = 5;
         s.interval_max = 5;
         s.status_feedback = "关闭";
+        app = std::make_unique<MainWindow>(make_deps(), s);
+    }
+
+    AppDeps make_deps()
+    {
         AppDeps deps;
         deps.desktop = &desktop;
         deps.make_port = [this](const core::PortOptions&) { return std::make_unique<PortOf>(wechat); };
@@ -132,7 +137,7 @@ protected:
         deps.hotkey = false;
         deps.show = false;
         deps.plus_poll_ms = 1;
-        app = std::make_unique<MainWindow>(std::move(deps), s);
+        return deps;
     }
     void TearDown() override
     {
@@ -573,6 +578,27 @@ TEST_F(AppTest, UnrecognisedHeaderAsksForTheColumnsAndRemembersThem)
     EXPECT_EQ(app->settings().import_mapping.at(data::normalize_header("号")), "other_phones");
     EXPECT_EQ(data::load(config()).import_mapping.at(data::normalize_header("号")), "other_phones");
     EXPECT_EQ(data::read_input_rows(input()).size(), 2u);
+}
+
+TEST_F(AppTest, ADamagedSettingsFileKeepsWhatItCanAndSaysSoOnce)
+{
+    nivora::test::write_text(config(),
+                             R"({"interval_min": 30, "daily_limit": 1e999, "tag": "同事", "greeting_text": "您好)");
+    MainWindow second(make_deps(), std::nullopt);
+    EXPECT_EQ(second.settings().interval_min, 30);
+    EXPECT_EQ(second.settings().tag, "同事");
+    EXPECT_EQ(second.settings().daily_limit, data::DEFAULTS.daily_limit);
+    EXPECT_EQ(
+        second.status_panel()->text("action").toStdString(),
+        "设置文件 config.json 有损坏：2 项设置读不出，已恢复默认（daily_limit、greeting_text），其余设置都已保留；"
+        "原文件另存为 config.json.bak");
+    EXPECT_TRUE(fs::exists(dir.path() / "config.json.bak"));
+
+    // The next start reads the file the first one saved, and says nothing.
+    data::save(second.settings(), config());
+    MainWindow third(make_deps(), std::nullopt);
+    EXPECT_EQ(third.settings().tag, "同事");
+    EXPECT_EQ(third.status_panel()->text("action").toStdString(), "—");
 }
 
 TEST_F(AppTest, SheetWithoutHeaderAsksForTheColumnsAndImportsTheFirstContact)
