@@ -6,11 +6,11 @@
 #include "ui/run_dialog.h"
 #include "ui/text.h"
 #include "ui/window_context.h"
+#include "utils/error_text.h"
 #include "utils/logger.h"
 #include "utils/paths.h"
 
 #include <chrono>
-#include <typeinfo>
 
 namespace nivora::ui {
 
@@ -97,7 +97,7 @@ void ArchiveFlow::archive(bool automatic)
         context_.prompter().error(&context_.window(), automatic ? "自动清理失败" : "清理失败", to_qstring(message));
         return;
     } catch (const std::exception& e) {
-        utils::get_logger().error(std::string("清理旧记录失败：") + typeid(e).name() + ": " + e.what());
+        utils::get_logger().error("清理旧记录失败：" + utils::describe_error(e));
         context_.prompter().error(&context_.window(), "清理失败", QString("清理旧记录失败：\n") + e.what());
         return;
     }

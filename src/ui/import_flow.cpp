@@ -5,6 +5,7 @@
 #include "ui/text.h"
 #include "ui/theme.h"
 #include "ui/window_context.h"
+#include "utils/error_text.h"
 #include "utils/logger.h"
 #include "utils/paths.h"
 #include "utils/text.h"
@@ -15,8 +16,6 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#include <typeinfo>
 
 namespace nivora::ui {
 
@@ -45,7 +44,7 @@ void ImportFlow::tick()
     try {
         check_dropped();
     } catch (const std::exception& e) {
-        utils::get_logger().error(std::string("投放导入检查失败：") + typeid(e).name() + ": " + e.what());
+        utils::get_logger().error("投放导入检查失败：" + utils::describe_error(e));
     }
     if (context_.deps().timers) {
         QTimer::singleShot(IMPORT_EVERY_MS, &context_.window(), [this] { tick(); });
@@ -74,7 +73,8 @@ void ImportFlow::check_dropped()
         sheet = data::read_sheet(*file, cfg.import_mapping);
     } catch (const std::exception& e) {
         const int n = ++failures_[name];
-        utils::get_logger().error("投放文件读不了（第 " + std::to_string(n) + " 次）：" + name + "：" + e.what());
+        utils::get_logger().error("投放文件读不了（第 " + std::to_string(n) + " 次）：" + name + "：" +
+                                  utils::describe_error(e));
         if (n >= IMPORT_MAX_FAILURES) {
             skip_.insert(name);
             context_.set_action(to_qstring(name + " 读取失败，已暂时忽略"));

@@ -1,5 +1,6 @@
 #include "data/importer.h"
 
+#include "utils/error_text.h"
 #include "utils/paths.h"
 #include "validate/rules.h"
 
@@ -336,6 +337,13 @@ TEST(Importer, ReadSheetEmptyHeaderOnlyAndDamaged)
 
     write_text(dir / "broken.xlsx", "not a workbook");
     EXPECT_THROW(read_sheet(dir / "broken.xlsx", {}), xlsx::XlsxError);
+    // The log names the failure's kind in words.
+    try {
+        read_sheet(dir / "broken.xlsx", {});
+    } catch (const xlsx::XlsxError& e) {
+        EXPECT_TRUE(utils::describe_error(e).starts_with(std::string(e.what()) + "（工作簿错误：不是 xlsx 工作簿"))
+            << utils::describe_error(e);
+    }
 }
 
 TEST(Importer, SavedMappingDecidesColumns)
