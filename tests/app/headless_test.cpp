@@ -4,6 +4,7 @@
 #include "data/excel_io.h"
 #include "data/xlsx/workbook.h"
 #include "sim/wechat/journal.h"
+#include "utils/clock.h"
 #include "utils/paths.h"
 #include "utils/random.h"
 
@@ -210,6 +211,34 @@ TEST(HeadlessRunner, KilledAtRandomMomentsAndRestartedEveryRowEndsOnceAndNoNumbe
     }
     std::cout << SEEDS << " seeds, " << total_runs << " runs, " << total_kills << " of them killed, " << maybe_sent
               << " rows recorded as possibly sent\n";
+}
+
+TEST(HeadlessRunner, LedgerTimesAreWallClockTimesThatNeverGoBackAcrossRuns)
+{
+    Home home(SCENARIO, input_rows());
+    // Minute-long intervals: a clock that ran on with the free waits would
+    // put the last rows many minutes into the future.
+    data::Settings s = data::load();
+    s.interval_min = 60;
+    s.interval_max = 60;
+    data::save(s);
+    const std::vector<std::string> args{"--demo", "--headless", "--scenario", utils::path_text(home.scenario)};
+    const std::string before = utils::format_datetime(std::chrono::system_clock::now());
+    ASSERT_EQ(run_nivora(args, home.console(), std::nullopt).code, 0) << tail_of(home.console());
+    data::write_input_rows(home.dir.path() / "data" / "输入数据.xlsx",
+                           {{"子公司", "子", "13800000003", "", ""}, {"丑公司", "丑", "13800000009", "", ""}});
+    ASSERT_EQ(run_nivora(args, home.console(), std::nullopt).code, 0) << tail_of(home.console());
+    const std::string after = utils::format_datetime(std::chrono::system_clock::now());
+
+    const auto values = xlsx::read_values(home.output());
+    ASSERT_EQ(values.rows.size(), input_rows().size() + 3);
+    std::string previous = before;
+    for (std::size_t r = 2; r <= values.rows.size(); ++r) {
+        const std::string when = data::cell_text(values.at(r, 9));
+        EXPECT_GE(when, previous) << "row " << r;
+        EXPECT_LE(when, after) << "row " << r;
+        previous = when;
+    }
 }
 
 TEST(HeadlessRunner, AShortBatchOnTheRealClockSendsOnceAndFinishes)
