@@ -197,6 +197,29 @@ std::vector<fs::path> list_drop_files(const fs::path& folder, const std::optiona
     return files;
 }
 
+std::vector<fs::path> list_old_format_files(const fs::path& folder)
+{
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        return {};
+    }
+    std::vector<std::pair<std::string, fs::path>> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+        std::error_code type_ec;
+        const std::string name = utils::path_text(entry.path().filename());
+        if (entry.is_regular_file(type_ec) && utils::ends_with(utils::ascii_lower(name), ".xls") &&
+            !utils::starts_with(name, "~$")) {
+            found.emplace_back(name, entry.path());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<fs::path> files;
+    for (auto& [name, path] : found) {
+        files.push_back(std::move(path));
+    }
+    return files;
+}
+
 std::string normalize_header(std::string_view text)
 {
     std::string out;

@@ -143,6 +143,11 @@ struct ImportResult {
 // may carry another name).
 std::vector<fs::path> list_drop_files(const fs::path& folder, const std::optional<fs::path>& extra_reserved = {});
 
+// Old-format spreadsheets waiting directly in the folder ("*.xls" in any
+// letter case, without Excel's "~$" lock files), by name: they cannot be
+// imported, but the user is told why.
+std::vector<fs::path> list_old_format_files(const fs::path& folder);
+
 // NFKC, without blanks, "*", colons, parentheses and 【】, lower case. Also the
 // key of the saved mapping.
 std::string normalize_header(std::string_view text);

@@ -1,5 +1,6 @@
 #include "ui/import_flow.h"
 
+#include "data/xlsx/error.h"
 #include "ui/run_control.h"
 #include "ui/run_dialog.h"
 #include "ui/text.h"
@@ -56,6 +57,15 @@ void ImportFlow::check_dropped()
     if (run_.state() != UiState::IDLE || busy_ || mapping_dialog_ != nullptr) {
         return;
     }
+    // An old-format file can never be read: the user is told once how to
+    // convert it, and it is not tried again.
+    for (const auto& p : data::list_old_format_files(utils::data_dir())) {
+        const std::string name = utils::path_text(p.filename());
+        if (!skip_.contains(name)) {
+            set_aside_old_format(name);
+            return;
+        }
+    }
     data::Settings& cfg = context_.settings();
     std::optional<fs::path> file;
     for (const auto& p : data::list_drop_files(utils::data_dir(), context_.input_table_path())) {
@@ -72,6 +82,12 @@ void ImportFlow::check_dropped()
     try {
         sheet = data::read_sheet(*file, cfg.import_mapping);
     } catch (const std::exception& e) {
+        const auto* workbook_error = dynamic_cast<const xlsx::XlsxError*>(&e);
+        if (workbook_error != nullptr && workbook_error->kind() == xlsx::ErrorKind::legacy_or_encrypted) {
+            utils::get_logger().error("投放文件读不了：" + name + "：" + utils::describe_error(e));
+            set_aside_old_format(name);
+            return;
+        }
         const int n = ++failures_[name];
         utils::get_logger().error("投放文件读不了（第 " + std::to_string(n) + " 次）：" + name + "：" +
                                   utils::describe_error(e));
@@ -92,6 +108,17 @@ void ImportFlow::check_dropped()
         ask(*sheet);
     }
     busy_ = false;
+}
+
+void ImportFlow::set_aside_old_format(const std::string& name)
+{
+    skip_.insert(name);
+    context_.set_action(to_qstring(name + " 是旧版 .xls 或加了密码的表格，读不了，已跳过：请另存为 .xlsx 后再放进来"));
+    context_.prompter().info(&context_.window(), "这个文件读不了",
+                             to_qstring("「" + name +
+                                        "」是旧版 .xls 表格，或加了打开密码的表格，程序读不了。\n\n"
+                                        "请用 Excel 或 WPS 打开它，另存为「Excel 工作簿 (*.xlsx)」"
+                                        "（有密码的先去掉密码），再把新文件放进 data 文件夹。"));
 }
 
 void ImportFlow::ask(const data::SheetData& sheet)

@@ -734,6 +734,29 @@ TEST_F(AppTest, UnreadableFileIsSetAsideAfterFiveTriesAndAnEmptyOneSilently)
     EXPECT_TRUE(prompter.shown.empty());
 }
 
+TEST_F(AppTest, AnOldFormatFileIsExplainedOnceAndSetAside)
+{
+    const std::string advice = " 是旧版 .xls 或加了密码的表格，读不了，已跳过：请另存为 .xlsx 后再放进来";
+    // A real .xls, and an old workbook that only carries the new extension.
+    nivora::test::write_text(data() / "旧表.xls", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+    nivora::test::write_text(data() / "改名.xlsx",
+                             std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") + std::string(600, '\0'));
+    const struct {
+        const char* name;
+    } cases[] = {{"旧表.xls"}, {"改名.xlsx"}};
+    for (const auto& c : cases) {
+        const std::size_t before = prompter.shown.size();
+        app->flows().imports.check_dropped();
+        ASSERT_EQ(prompter.shown.size(), before + 1) << c.name;
+        EXPECT_EQ(prompter.shown.back().title, "这个文件读不了");
+        EXPECT_NE(prompter.shown.back().text.find(c.name), std::string::npos);
+        EXPECT_EQ(action(), c.name + advice);
+        EXPECT_TRUE(app->flows().imports.skipped().contains(c.name));
+    }
+    app->flows().imports.check_dropped();
+    EXPECT_EQ(prompter.shown.size(), 2u);
+}
+
 TEST_F(AppTest, DroppedFilesWaitWhileARunIsOn)
 {
     write_sheet(data() / "名单.xlsx", {"公司", "手机号"}, {{"甲公司", "13800138000"}});
