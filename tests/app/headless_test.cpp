@@ -241,6 +241,50 @@ TEST(HeadlessRunner, LedgerTimesAreWallClockTimesThatNeverGoBackAcrossRuns)
     }
 }
 
+TEST(HeadlessRunner, EveryShippedScenarioRunsItsOwnContactsFromAFreshRootFolder)
+{
+    const struct {
+        const char* file;
+        int exit_code;
+        std::size_t applications;
+        bool has_results;
+    } cases[] = {
+        {"basic.json", 0, 1, true},
+        {"faults.json", 3, 1, true},
+        {"favorites_page.json", 0, 1, true},
+        {"main_vanish.json", 3, 2, true},
+        {"plus_unrecognisable.json", 3, 0, false},
+        {"risk_after_confirm.json", 3, 1, true},
+        {"scale125_offscreen.json", 0, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        test::TempDir dir;
+        test::ScopedEnv env{"NIVORA_HOME", utils::path_text(dir.path())};
+        const fs::path console = dir.path() / "console.txt";
+        const fs::path scenario = fs::path(NIVORA_SCENARIOS) / c.file;
+        const Exit e =
+            run_nivora({"--demo", "--headless", "--scenario", utils::path_text(scenario)}, console, std::nullopt);
+        EXPECT_EQ(e.code, c.exit_code) << tail_of(console);
+        EXPECT_EQ(platform::sim::wechat::load_journal(dir.path() / "logs" / "sim-journal.jsonl").size(),
+                  c.applications);
+        const std::string text = test::read_text(console);
+        const fs::path output = dir.path() / "data" / "输出结果.xlsx";
+        // The results line names a ledger only when there is one to look at.
+        EXPECT_EQ(text.find("结果见 " + utils::path_text(output)) != std::string::npos, c.has_results) << text;
+        EXPECT_EQ(fs::exists(output) && xlsx::read_values(output).rows.size() > 1, c.has_results);
+    }
+
+    // Without contacts and with an empty input table, the run says why nothing happened.
+    test::TempDir dir;
+    test::ScopedEnv env{"NIVORA_HOME", utils::path_text(dir.path())};
+    test::write_text(dir.path() / "s.json", R"({"name": "empty"})");
+    const fs::path console = dir.path() / "console.txt";
+    run_nivora({"--demo", "--headless", "--scenario", utils::path_text(dir.path() / "s.json")}, console, std::nullopt);
+    EXPECT_NE(test::read_text(console).find("里没有联系人，场景也没有自带名单（contacts）"), std::string::npos)
+        << test::read_text(console);
+}
+
 TEST(HeadlessRunner, AShortBatchOnTheRealClockSendsOnceAndFinishes)
 {
     Home home(SCENARIO, {{"甲公司", "甲", "13800000001", "", ""}, {"乙公司", "乙", "13800000002", "", ""}});
