@@ -601,6 +601,26 @@ TEST_F(AppTest, ADamagedSettingsFileKeepsWhatItCanAndSaysSoOnce)
     EXPECT_EQ(third.status_panel()->text("action").toStdString(), "—");
 }
 
+TEST_F(AppTest, SavingTheImportMappingKeepsThePlusPositionTheEngineStored)
+{
+    app->settings().plus_button_rel = std::array<double, 2>{0.1, 0.1};
+    // The engine remembered a newer position while the window was open.
+    data::Settings on_disk = app->settings();
+    on_disk.plus_button_rel = std::array<double, 2>{0.25, 0.05};
+    data::save(on_disk, config());
+
+    write_sheet(data() / "客户.xlsx", {"单位", "号"}, {{"甲公司", ""}});
+    app->flows().imports.check_dropped();
+    ASSERT_NE(app->flows().imports.mapping_dialog(), nullptr);
+    app->flows().imports.mapping_dialog()->findChildren<QComboBox*>()[1]->setCurrentText("其他电话");
+    app->flows().imports.mapping_dialog()->press("导入到输入数据");
+
+    const data::Settings saved = data::load(config());
+    EXPECT_EQ(saved.import_mapping.at(data::normalize_header("号")), "other_phones");
+    ASSERT_TRUE(saved.plus_button_rel.has_value());
+    EXPECT_EQ(*saved.plus_button_rel, (std::array<double, 2>{0.25, 0.05}));
+}
+
 TEST_F(AppTest, SheetWithoutHeaderAsksForTheColumnsAndImportsTheFirstContact)
 {
     // The first contact sits in row 1, where a header would be.
