@@ -323,6 +323,35 @@ TEST_F(EngineTest, AFullDiskEndsPausedWithItsOwnAdviceSaidOnce)
     EXPECT_TRUE(logged(message));
 }
 
+TEST_F(EngineTest, AnInputTableWithoutHeaderSendsToItsFirstContactToo)
+{
+    wechat.directory = {{"13800000001", "found"}, {"13800000002", "found"}};
+    xlsx::Workbook book = xlsx::Workbook::create("Sheet1");
+    book.active_sheet().append_row({std::string("甲公司"), std::string("张三"), 13800000001.0});
+    book.active_sheet().append_row({std::string("乙公司"), std::string("李四"), std::string("138 0000 0002")});
+    book.save(input());
+    auto s = make();
+    const auto events = run(*s);
+
+    ASSERT_EQ(wechat.journal.size(), 2u);
+    EXPECT_EQ(wechat.journal[0].phone, "13800000001");
+    EXPECT_EQ(wechat.journal[1].phone, "13800000002");
+    const Finished* finished = detail::find_event<Finished>(events);
+    ASSERT_NE(finished, nullptr);
+    EXPECT_EQ(finished->total, 2);
+    EXPECT_TRUE(data::read_input_rows(input()).empty());
+}
+
+TEST_F(EngineTest, TheRemarkSentCarriesNoControlOrDirectionCharacters)
+{
+    wechat.directory = {{"13800000001", "found"}};
+    write_input({{.company = "甲\u202e公司\n", .name = "张\u200b三", .phone = "13800000001"}});
+    auto s = make();
+    run(*s);
+    ASSERT_EQ(wechat.journal.size(), 1u);
+    EXPECT_EQ(wechat.journal[0].remark, "客户张三13800000001甲公司20250314");
+}
+
 TEST_F(EngineTest, EnvironmentFailuresEndPausedAndAnUnexpectedErrorEndsWithAnError)
 {
     write_input({{.name = "张三", .phone = "13800000001"}});
