@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nivora::data {
 
@@ -111,6 +112,21 @@ std::string to_file_text(const Settings& s);
 
 Settings load(const std::filesystem::path& path);
 Settings load();
+
+// A load with what it had to give up. A file that is no valid JSON is set
+// aside as config.json.bak, and every setting that can still be read from it
+// is kept; only the unreadable ones take their defaults.
+struct ConfigLoad {
+    Settings settings;
+    bool damaged = false;
+    std::vector<std::string> reset_keys;  // known keys whose values were unreadable, in file order
+};
+ConfigLoad load_reporting(const std::filesystem::path& path);
+
+// For the log: which settings were reset. Empty when the file was sound.
+std::string damage_log_line(const ConfigLoad& loaded);
+// For the status panel, once at start-up. Empty when the file was sound.
+std::string damage_notice(const ConfigLoad& loaded);
 // Normalises a copy, writes it atomically and returns the path written.
 // Throws a filesystem_error when the file cannot be written.
 std::filesystem::path save(const Settings& s, const std::filesystem::path& path);

@@ -4,6 +4,7 @@
 #include "platform/desktop.h"
 #include "utils/atomic_file.h"
 #include "utils/paths.h"
+#include "validate/rules.h"
 
 #include <algorithm>
 
@@ -108,6 +109,27 @@ std::string row_text(const std::vector<xlsx::Cell>& cells, std::size_t column)
     return column <= cells.size() ? cell_text(cells[column - 1]) : std::string();
 }
 
+// A table the user filled without a header: when its first row holds a
+// mobile number in a phone column, that row is a contact, not the header.
+bool is_contact_row(std::string_view phone, std::string_view other_phones)
+{
+    return !validate::split_phones(phone).empty() || !validate::split_phones(other_phones).empty();
+}
+
+std::size_t first_data_row(const xlsx::SheetValues& values)
+{
+    if (values.rows.empty()) {
+        return 2;
+    }
+    const auto& cells = values.rows.front();
+    return is_contact_row(row_text(cells, 3), row_text(cells, 4)) ? 1 : 2;
+}
+
+std::size_t first_data_row(const xlsx::Sheet& sheet)
+{
+    return is_contact_row(cell_text(sheet.cell(1, 3)), cell_text(sheet.cell(1, 4))) ? 1 : 2;
+}
+
 }  // namespace
 
 fs::path ensure_input_file(const fs::path& path, TableSaver& saver)
@@ -138,7 +160,7 @@ std::vector<model::Row> read_input_rows(const fs::path& path)
     const xlsx::SheetValues values = xlsx::read_values(path);
     std::vector<model::Row> rows;
     int index = 0;
-    for (std::size_t r = 2; r <= values.rows.size(); ++r) {
+    for (std::size_t r = first_data_row(values); r <= values.rows.size(); ++r) {
         const auto& cells = values.rows[r - 1];
         model::Row row;
         row.company = row_text(cells, 1);
@@ -164,7 +186,13 @@ void clear_input_rows(const fs::path& path, TableSaver& saver)
     }
     xlsx::Workbook book = xlsx::Workbook::load(path);
     xlsx::Sheet& sheet = book.active_sheet();
-    sheet.delete_row_range(2, sheet.last_used_row());
+    if (first_data_row(sheet) == 1) {
+        // The emptied table gets the header it lacked.
+        sheet.delete_row_range(1, sheet.last_used_row());
+        write_header(sheet, INPUT_HEADERS);
+    } else {
+        sheet.delete_row_range(2, sheet.last_used_row());
+    }
     saver.save(book, path);
 }
 
@@ -177,7 +205,7 @@ void remove_rows_by_keys(const fs::path& path, const std::set<model::RowKey>& ke
     xlsx::Workbook book = xlsx::Workbook::load(path);
     xlsx::Sheet& sheet = book.active_sheet();
     std::vector<std::size_t> doomed;
-    for (std::size_t r = 2; r <= sheet.last_used_row(); ++r) {
+    for (std::size_t r = first_data_row(sheet); r <= sheet.last_used_row(); ++r) {
         const model::RowKey key{cell_text(sheet.cell(r, 1)), cell_text(sheet.cell(r, 2)), cell_text(sheet.cell(r, 3))};
         if (keys.contains(key)) {
             doomed.push_back(r);

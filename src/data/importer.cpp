@@ -55,6 +55,17 @@ bool is_header_noise(char32_t cp)
     }
 }
 
+// Words that make a phone header one of the other phones: 备用手机,
+// 第二电话号码 and 其他电话号码(选填) hold further numbers, not the main one.
+constexpr std::array<std::string_view, 8> OTHER_PHONE_MARKERS = {"其他", "其它", "备用", "第二",
+                                                                 "第三", "更多", "另外", "另一"};
+
+bool names_other_phone(std::string_view key)
+{
+    return std::any_of(OTHER_PHONE_MARKERS.begin(), OTHER_PHONE_MARKERS.end(),
+                       [&](std::string_view marker) { return utils::contains(key, marker); });
+}
+
 bool has_phone(std::string_view text) { return !validate::split_phones(text).empty(); }
 
 bool is_blank(std::string_view text) { return utils::trim(text).empty(); }
@@ -105,6 +116,21 @@ std::size_t count_valid(const std::vector<InputRecord>& records)
     return static_cast<std::size_t>(std::count_if(records.begin(), records.end(), [](const InputRecord& r) {
         return has_phone(r.phone) || has_phone(r.other_phones);
     }));
+}
+
+// Columns up to the last one that holds a non-blank cell in any row.
+std::size_t used_width(const TextMatrix& matrix)
+{
+    std::size_t width = 0;
+    for (const auto& row : matrix) {
+        for (std::size_t c = row.size(); c > width; --c) {
+            if (!is_blank(row[c - 1])) {
+                width = c;
+                break;
+            }
+        }
+    }
+    return width;
 }
 
 // Any directory entry, a dangling link included, occupies its name.
@@ -171,6 +197,29 @@ std::vector<fs::path> list_drop_files(const fs::path& folder, const std::optiona
     return files;
 }
 
+std::vector<fs::path> list_old_format_files(const fs::path& folder)
+{
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        return {};
+    }
+    std::vector<std::pair<std::string, fs::path>> found;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, ec)) {
+        std::error_code type_ec;
+        const std::string name = utils::path_text(entry.path().filename());
+        if (entry.is_regular_file(type_ec) && utils::ends_with(utils::ascii_lower(name), ".xls") &&
+            !utils::starts_with(name, "~$")) {
+            found.emplace_back(name, entry.path());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<fs::path> files;
+    for (auto& [name, path] : found) {
+        files.push_back(std::move(path));
+    }
+    return files;
+}
+
 std::string normalize_header(std::string_view text)
 {
     std::string out;
@@ -212,27 +261,32 @@ std::optional<std::string_view> match_field(std::string_view header, const Saved
     // byte search is a character search here.
     for (const NormalAlias& alias : aliases_by_length()) {
         if (!alias.key.empty() && utils::contains(key, alias.key)) {
-            return alias.field;
+            return alias.field == PHONE && names_other_phone(key) ? OTHER_PHONES : alias.field;
         }
     }
     return std::nullopt;
 }
 
-std::size_t find_header_row(const TextMatrix& matrix, const SavedMapping& saved)
+std::optional<std::size_t> find_header_row(const TextMatrix& matrix, const SavedMapping& saved)
 {
-    const std::size_t limit = std::min(HEADER_SCAN_ROWS, matrix.size());
-    std::vector<bool> data_row(limit);
+    const auto is_data_row = [](const std::vector<std::string>& row) {
+        return std::any_of(row.begin(), row.end(), [](const std::string& c) { return has_phone(c); });
+    };
+    // A header below a contact would drop that contact: only the rows above
+    // the first data row may hold it.
+    std::size_t limit = std::min(HEADER_SCAN_ROWS, matrix.size());
+    bool data_found = false;
     for (std::size_t r = 0; r < limit; ++r) {
-        data_row[r] =
-            std::any_of(matrix[r].begin(), matrix[r].end(), [](const std::string& c) { return has_phone(c); });
+        if (is_data_row(matrix[r])) {
+            limit = r;
+            data_found = true;
+            break;
+        }
     }
 
     std::optional<std::size_t> best;
     std::size_t best_score = 0;
     for (std::size_t r = 0; r < limit; ++r) {
-        if (data_row[r]) {
-            continue;
-        }
         const auto score =
             static_cast<std::size_t>(std::count_if(matrix[r].begin(), matrix[r].end(), [&](const std::string& c) {
                 return match_field(c, saved).has_value();
@@ -243,13 +297,15 @@ std::size_t find_header_row(const TextMatrix& matrix, const SavedMapping& saved)
         }
     }
     if (best) {
-        return *best;
+        return best;
     }
     for (std::size_t r = 0; r < limit; ++r) {
-        if (!data_row[r] &&
-            std::any_of(matrix[r].begin(), matrix[r].end(), [](const std::string& c) { return !is_blank(c); })) {
+        if (std::any_of(matrix[r].begin(), matrix[r].end(), [](const std::string& c) { return !is_blank(c); })) {
             return r;
         }
+    }
+    if (data_found) {
+        return std::nullopt;
     }
     return 0;
 }
@@ -326,10 +382,15 @@ std::optional<SheetData> read_sheet(const fs::path& path, const SavedMapping& sa
         return std::nullopt;
     }
 
-    const std::size_t header_row = detail::find_header_row(matrix, saved);
-    std::vector<std::string> headers = matrix[header_row];
-    while (!headers.empty() && is_blank(headers.back())) {
-        headers.pop_back();
+    const std::optional<std::size_t> header_row = detail::find_header_row(matrix, saved);
+    std::vector<std::string> headers;
+    if (header_row) {
+        headers = matrix[*header_row];
+        while (!headers.empty() && is_blank(headers.back())) {
+            headers.pop_back();
+        }
+    } else {
+        headers.resize(used_width(matrix));
     }
     if (headers.empty()) {
         return std::nullopt;
@@ -338,6 +399,7 @@ std::optional<SheetData> read_sheet(const fs::path& path, const SavedMapping& sa
     SheetData sheet;
     sheet.path = path;
     sheet.headers = std::move(headers);
+    sheet.has_header = header_row.has_value();
 
     std::set<std::string_view> taken;
     for (std::size_t column = 0; column < sheet.headers.size(); ++column) {
@@ -349,7 +411,7 @@ std::optional<SheetData> read_sheet(const fs::path& path, const SavedMapping& sa
         sheet.mapping.emplace_back(column, std::string(*field));
     }
 
-    for (std::size_t r = header_row + 1; r < matrix.size(); ++r) {
+    for (std::size_t r = header_row ? *header_row + 1 : 0; r < matrix.size(); ++r) {
         std::vector<std::string> row = std::move(matrix[r]);
         row.resize(sheet.headers.size());
         sheet.rows.push_back(std::move(row));
@@ -367,7 +429,9 @@ std::optional<SheetData> read_sheet(const fs::path& path, const SavedMapping& sa
     if (!has_phone_column() && !sheet.rows.empty()) {
         detail::guess_phone_columns(sheet);
     }
-    sheet.needs_mapping = !has_phone_column();
+    // Without a header nothing tells the name from the company: the user
+    // assigns the columns, with the guessed phone columns preset.
+    sheet.needs_mapping = !has_phone_column() || !sheet.has_header;
     return sheet;
 }
 

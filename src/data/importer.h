@@ -105,8 +105,12 @@ struct SheetData {
     // Column index (0-based) -> field name, in the order the columns were
     // assigned. Several columns may carry phone or other_phones.
     std::vector<std::pair<std::size_t, std::string>> mapping;
-    // True when no column carries phone: the user has to assign columns.
+    // True when no column carries phone, or the sheet has no header row:
+    // the user has to assign columns.
     bool needs_mapping = false;
+    // False when the sheet starts with its data: headers are then empty
+    // texts, one per column, and rows holds every row of the sheet.
+    bool has_header = true;
 
     // The sheet's input records; rows with nothing but a remark are dropped.
     std::vector<InputRecord> mapped_rows() const;
@@ -139,6 +143,11 @@ struct ImportResult {
 // may carry another name).
 std::vector<fs::path> list_drop_files(const fs::path& folder, const std::optional<fs::path>& extra_reserved = {});
 
+// Old-format spreadsheets waiting directly in the folder ("*.xls" in any
+// letter case, without Excel's "~$" lock files), by name: they cannot be
+// imported, but the user is told why.
+std::vector<fs::path> list_old_format_files(const fs::path& folder);
+
 // NFKC, without blanks, "*", colons, parentheses and 【】, lower case. Also the
 // key of the saved mapping.
 std::string normalize_header(std::string_view text);
@@ -152,9 +161,10 @@ namespace detail {
 std::optional<std::string_view> match_field(std::string_view header, const SavedMapping& saved);
 
 // Index of the header row among the first rows of the matrix. Rows holding a
-// valid mobile number are data, never the header; among the others the one
-// with the most recognised headers wins.
-std::size_t find_header_row(const TextMatrix& matrix, const SavedMapping& saved);
+// valid mobile number are data: the header is looked for only above the
+// first of them, and the one with the most recognised headers wins. None
+// when the sheet starts with its data (no header row at all).
+std::optional<std::size_t> find_header_row(const TextMatrix& matrix, const SavedMapping& saved);
 
 // Assigns phone (and other_phones) to unassigned columns whose sample cells
 // mostly hold mobile numbers.

@@ -3,18 +3,82 @@
 #include "utils/atomic_file.h"
 #include "utils/paths.h"
 
+#include <fstream>
 #include <utility>
 
 namespace nivora::data {
 
-SaveFailed::SaveFailed(std::string message, const fs::path& path, std::error_code ec)
-    : fs::filesystem_error(message, path, ec), message_(std::move(message))
+SaveFailed::SaveFailed(std::string message, const fs::path& path, std::error_code ec, SaveCause cause)
+    : fs::filesystem_error(message, path, ec), message_(std::move(message)), cause_(cause)
 {
 }
 
-std::string save_failed_message(const fs::path& path)
+std::string save_failed_message(const fs::path& path, SaveCause cause)
 {
-    return "保存失败：" + utils::path_text(path) + "（请先关闭这个 Excel）";
+    std::string advice;
+    switch (cause) {
+    case SaveCause::HELD_OPEN: advice = "（请先关闭这个 Excel）"; break;
+    case SaveCause::NO_PERMISSION:
+        advice = "（没有写入权限：文件或所在文件夹是只读的，请取消只读，或把程序放到可以写入的文件夹）";
+        break;
+    case SaveCause::DISK_FULL: advice = "（磁盘空间不足：请先清理磁盘，腾出空间）"; break;
+    }
+    return "保存失败：" + utils::path_text(path) + advice;
+}
+
+namespace detail {
+
+SaveCause classify_save_failure(std::error_code ec, bool folder_writable, bool file_read_only)
+{
+    if (ec == std::errc::no_space_on_device || ec == std::errc::file_too_large) {
+        return SaveCause::DISK_FULL;
+    }
+    // A table held open refuses the replace with the same "access denied"
+    // that a read-only file or folder gives; only the folder and the file
+    // themselves tell the two apart.
+    if (!folder_writable || file_read_only) {
+        return SaveCause::NO_PERMISSION;
+    }
+    return SaveCause::HELD_OPEN;
+}
+
+}  // namespace detail
+
+namespace {
+
+// Whether a new file can be made in the folder: the temporary file's own
+// name is tried, which the failed save has just removed again.
+bool folder_takes_files(const fs::path& target)
+{
+    const fs::path probe = utils::tmp_path_for(target);
+    std::error_code ec;
+    if (fs::exists(probe, ec)) {
+        return true;
+    }
+    bool ok = false;
+    {
+        std::ofstream out(probe, std::ios::binary);
+        ok = static_cast<bool>(out);
+    }
+    fs::remove(probe, ec);
+    return ok;
+}
+
+bool read_only_file(const fs::path& target)
+{
+    std::error_code ec;
+    const fs::file_status st = fs::status(target, ec);
+    return !ec && fs::exists(st) && (st.permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
+}  // namespace
+
+SaveCause save_failure_cause(const fs::path& path, std::error_code ec)
+{
+    if (ec == std::errc::no_space_on_device || ec == std::errc::file_too_large) {
+        return SaveCause::DISK_FULL;
+    }
+    return detail::classify_save_failure(ec, folder_takes_files(path), read_only_file(path));
 }
 
 void AtomicSaver::save(xlsx::Workbook& book, const fs::path& path)
@@ -27,7 +91,8 @@ void AtomicSaver::save(xlsx::Workbook& book, const fs::path& path)
     } catch (const SaveFailed&) {
         throw;
     } catch (const fs::filesystem_error& e) {
-        throw SaveFailed(save_failed_message(path), path, e.code());
+        const SaveCause cause = save_failure_cause(path, e.code());
+        throw SaveFailed(save_failed_message(path, cause), path, e.code(), cause);
     }
 }
 

@@ -6,11 +6,11 @@
 #include "ui/run_dialog.h"
 #include "ui/text.h"
 #include "ui/window_context.h"
+#include "utils/error_text.h"
 #include "utils/logger.h"
 #include "utils/paths.h"
 
 #include <chrono>
-#include <typeinfo>
 
 namespace nivora::ui {
 
@@ -89,13 +89,15 @@ void ArchiveFlow::archive(bool automatic)
         result =
             data::archive_old_rows(output, history, data::ARCHIVE_KEEP_DAYS, data::ARCHIVE_KEEP_ROWS, context_.clock());
     } catch (const data::SaveFailed& e) {
-        const std::string message = std::string("清理失败：") + e.what() +
-                                    "\n\n请先关闭 data\\历史数据 里的历史表和输出表，再重新打开程序清理。";
+        std::string message = std::string("清理失败：") + e.what();
+        if (e.cause() == data::SaveCause::HELD_OPEN) {
+            message += "\n\n请先关闭 data\\历史数据 里的历史表和输出表，再重新打开程序清理。";
+        }
         utils::get_logger().error(message);
         context_.prompter().error(&context_.window(), automatic ? "自动清理失败" : "清理失败", to_qstring(message));
         return;
     } catch (const std::exception& e) {
-        utils::get_logger().error(std::string("清理旧记录失败：") + typeid(e).name() + ": " + e.what());
+        utils::get_logger().error("清理旧记录失败：" + utils::describe_error(e));
         context_.prompter().error(&context_.window(), "清理失败", QString("清理旧记录失败：\n") + e.what());
         return;
     }

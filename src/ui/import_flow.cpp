@@ -1,12 +1,15 @@
 #include "ui/import_flow.h"
 
+#include "data/xlsx/error.h"
 #include "ui/run_control.h"
 #include "ui/run_dialog.h"
 #include "ui/text.h"
 #include "ui/theme.h"
 #include "ui/window_context.h"
+#include "utils/error_text.h"
 #include "utils/logger.h"
 #include "utils/paths.h"
+#include "utils/text.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -15,18 +18,34 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include <typeinfo>
-
 namespace nivora::ui {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// A column without a header by its number and, for a sheet without a header
+// row, its first value, so that the user sees what the column holds.
+QString column_title(const data::SheetData& sheet, std::size_t column)
+{
+    QString title = QString("第 %1 列").arg(column + 1);
+    if (!sheet.has_header && !sheet.rows.empty() && column < sheet.rows.front().size()) {
+        const std::string& first = sheet.rows.front()[column];
+        if (!first.empty()) {
+            title += "（" + to_qstring(utils::take(first, 16)) + "）";
+        }
+    }
+    return title;
+}
+
+}  // namespace
 
 void ImportFlow::tick()
 {
     try {
         check_dropped();
     } catch (const std::exception& e) {
-        utils::get_logger().error(std::string("投放导入检查失败：") + typeid(e).name() + ": " + e.what());
+        utils::get_logger().error("投放导入检查失败：" + utils::describe_error(e));
     }
     if (context_.deps().timers) {
         QTimer::singleShot(IMPORT_EVERY_MS, &context_.window(), [this] { tick(); });
@@ -37,6 +56,15 @@ void ImportFlow::check_dropped()
 {
     if (run_.state() != UiState::IDLE || busy_ || mapping_dialog_ != nullptr) {
         return;
+    }
+    // An old-format file can never be read: the user is told once how to
+    // convert it, and it is not tried again.
+    for (const auto& p : data::list_old_format_files(utils::data_dir())) {
+        const std::string name = utils::path_text(p.filename());
+        if (!skip_.contains(name)) {
+            set_aside_old_format(name);
+            return;
+        }
     }
     data::Settings& cfg = context_.settings();
     std::optional<fs::path> file;
@@ -54,8 +82,15 @@ void ImportFlow::check_dropped()
     try {
         sheet = data::read_sheet(*file, cfg.import_mapping);
     } catch (const std::exception& e) {
+        const auto* workbook_error = dynamic_cast<const xlsx::XlsxError*>(&e);
+        if (workbook_error != nullptr && workbook_error->kind() == xlsx::ErrorKind::legacy_or_encrypted) {
+            utils::get_logger().error("投放文件读不了：" + name + "：" + utils::describe_error(e));
+            set_aside_old_format(name);
+            return;
+        }
         const int n = ++failures_[name];
-        utils::get_logger().error("投放文件读不了（第 " + std::to_string(n) + " 次）：" + name + "：" + e.what());
+        utils::get_logger().error("投放文件读不了（第 " + std::to_string(n) + " 次）：" + name + "：" +
+                                  utils::describe_error(e));
         if (n >= IMPORT_MAX_FAILURES) {
             skip_.insert(name);
             context_.set_action(to_qstring(name + " 读取失败，已暂时忽略"));
@@ -73,6 +108,17 @@ void ImportFlow::check_dropped()
         ask(*sheet);
     }
     busy_ = false;
+}
+
+void ImportFlow::set_aside_old_format(const std::string& name)
+{
+    skip_.insert(name);
+    context_.set_action(to_qstring(name + " 是旧版 .xls 或加了密码的表格，读不了，已跳过：请另存为 .xlsx 后再放进来"));
+    context_.prompter().info(&context_.window(), "这个文件读不了",
+                             to_qstring("「" + name +
+                                        "」是旧版 .xls 表格，或加了打开密码的表格，程序读不了。\n\n"
+                                        "请用 Excel 或 WPS 打开它，另存为「Excel 工作簿 (*.xlsx)」"
+                                        "（有密码的先去掉密码），再把新文件放进 data 文件夹。"));
 }
 
 void ImportFlow::ask(const data::SheetData& sheet)
@@ -126,9 +172,10 @@ void ImportFlow::show_mapping_dialog(const data::SheetData& sheet)
     const int shown = static_cast<int>(std::min<std::size_t>(sheet.headers.size(), MAPPING_SHOWN_HEADERS));
     const int height =
         dialog_height_on_screen(context_.window(), context_.system(), std::min(760, 230 + 40 * std::max(1, shown)));
-    auto* d =
-        new RunDialog(&context_.window(), "请选择每一列是什么", to_qstring("「" + name + "」的表头没有认出电话号码"),
-                      "请把每一列选成对应的字段；用不到的列选「忽略」。\n至少要有一列是「电话号码」。");
+    const std::string heading =
+        sheet.has_header ? "「" + name + "」的表头没有认出电话号码" : "「" + name + "」没有表头，第一行也是联系人";
+    auto* d = new RunDialog(&context_.window(), "请选择每一列是什么", to_qstring(heading),
+                            "请把每一列选成对应的字段；用不到的列选「忽略」。\n至少要有一列是「电话号码」。");
     mapping_dialog_ = d;
 
     auto* list = new QScrollArea(d);
@@ -143,7 +190,8 @@ void ImportFlow::show_mapping_dialog(const data::SheetData& sheet)
     std::vector<QComboBox*> combos;
     for (int i = 0; i < shown; ++i) {
         const std::string& header = sheet.headers[static_cast<std::size_t>(i)];
-        auto* label = new QLabel(header.empty() ? QString("第 %1 列").arg(i + 1) : to_qstring(header));
+        auto* label =
+            new QLabel(header.empty() ? column_title(sheet, static_cast<std::size_t>(i)) : to_qstring(header));
         label->setFixedWidth(260);
         label->setFont(theme::font(theme::BODY));
         auto* combo = new QComboBox;

@@ -23,9 +23,14 @@ void WindowContext::set_action_now(const QString& text) const
     }
 }
 
-void WindowContext::save_settings_quietly() const
+void WindowContext::save_settings_quietly()
 {
     try {
+        // Only the engine writes the remembered "+" position: keep what it
+        // stored while the window was open instead of the window's older copy.
+        if (auto on_disk = data::load(utils::config_path()).plus_button_rel) {
+            settings_.plus_button_rel = on_disk;
+        }
         data::save(settings_, utils::config_path());
     } catch (const std::exception& e) {
         utils::get_logger().error(std::string("保存设置失败：") + e.what());

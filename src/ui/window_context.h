@@ -65,7 +65,7 @@ public:
     // The same, painted at once: for work that holds the UI thread next.
     void set_action_now(const QString& text) const;
     // Writes config.json; a failure is only logged.
-    void save_settings_quietly() const;
+    void save_settings_quietly();
     // Opens a file or folder with its default program; says so when it cannot.
     void open_file(const std::filesystem::path& path) const;
     // The input table the settings name (the default one when they name none).

@@ -1,10 +1,10 @@
 #include "utils/logger.h"
 
+#include "utils/error_text.h"
 #include "utils/paths.h"
 
 #include <fstream>
 #include <string>
-#include <typeinfo>
 
 namespace nivora::utils {
 
@@ -38,9 +38,7 @@ void Logger::error(std::string_view message, const std::exception& exc)
 {
     std::string text(message);
     text += '\n';
-    text += typeid(exc).name();
-    text += ": ";
-    text += exc.what();
+    text += describe_error(exc);
     write("ERROR", text);
 }
 

@@ -83,6 +83,40 @@ std::string take(std::string_view s, std::size_t n)
     return to_utf8(std::vector<char32_t>(cps.begin(), cps.begin() + static_cast<std::ptrdiff_t>(n)));
 }
 
+std::string take_graphemes(std::string_view s, std::size_t n)
+{
+    const auto cps = code_points(s);
+    if (cps.size() <= n) {
+        return std::string(s);
+    }
+    // The last cluster boundary at or before n code points.
+    std::size_t cut = 0;
+    utf8proc_int32_t state = 0;
+    for (std::size_t i = 1; i <= n; ++i) {
+        if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(cps[i - 1]),
+                                             static_cast<utf8proc_int32_t>(cps[i]), &state)) {
+            cut = i;
+        }
+    }
+    return to_utf8(std::vector<char32_t>(cps.begin(), cps.begin() + static_cast<std::ptrdiff_t>(cut)));
+}
+
+std::string without_controls(std::string_view s)
+{
+    std::vector<char32_t> kept;
+    for (char32_t cp : code_points(s)) {
+        const auto category = utf8proc_category(static_cast<utf8proc_int32_t>(cp));
+        // ZWNJ, ZWJ and the emoji tag characters are format characters that
+        // belong to the text they join.
+        const bool joiner = cp == 0x200C || cp == 0x200D || (cp >= 0xE0020 && cp <= 0xE007F);
+        if (category == UTF8PROC_CATEGORY_CC || (category == UTF8PROC_CATEGORY_CF && !joiner)) {
+            continue;
+        }
+        kept.push_back(cp);
+    }
+    return to_utf8(kept);
+}
+
 bool is_space(char32_t cp)
 {
     // The White_Space property; utf8proc's categories alone miss the

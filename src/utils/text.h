@@ -21,6 +21,13 @@ std::string to_utf8(const std::vector<char32_t>& cps);
 std::size_t length(std::string_view s);
 // The first n code points.
 std::string take(std::string_view s, std::size_t n);
+// The first n code points at most, cut only between grapheme clusters, so
+// that an emoji, a ZWJ sequence or a letter with its accents stays whole.
+std::string take_graphemes(std::string_view s, std::size_t n);
+// s without control characters and invisible format characters (direction
+// overrides such as U+202E, zero-width spaces, the byte-order mark); the
+// joiners that emoji and some scripts need stay.
+std::string without_controls(std::string_view s);
 
 // Unicode white space (the White_Space property, as str.isspace counts it).
 bool is_space(char32_t cp);

@@ -79,6 +79,42 @@ std::string double_text(double v)
     return res.ec == std::errc{} ? std::string(buf, res.ptr) : std::string();
 }
 
+// Most characters a run of blank-separated pieces may compact to while it is
+// still tried as one number: "0086" and eleven digits.
+constexpr std::size_t GROUP_MAX = 15;
+
+// The numbers of one part between strong separators. The part as a whole
+// first, so that 138 0000 0001 is not cut at its spaces; otherwise runs of
+// consecutive blank-separated pieces, the shortest run that makes a number
+// winning, so that "+86 138 0000 0001 139 0000 0002" gives both numbers.
+std::vector<std::string> phones_in_part(const CodePoints& part)
+{
+    if (auto whole = normalize_phone(utils::to_utf8(part))) {
+        return {std::move(*whole)};
+    }
+    const std::vector<CodePoints> pieces = split_runs(part, utils::is_space);
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start < pieces.size()) {
+        CodePoints joined;
+        std::optional<std::size_t> end;
+        for (std::size_t i = start; i < pieces.size(); ++i) {
+            const CodePoints compact = without_strip_chars(pieces[i]);
+            joined.insert(joined.end(), compact.begin(), compact.end());
+            if (joined.size() > GROUP_MAX) {
+                break;
+            }
+            if (auto phone = normalize_phone(utils::to_utf8(joined))) {
+                out.push_back(std::move(*phone));
+                end = i;
+                break;
+            }
+        }
+        start = end ? *end + 1 : start + 1;
+    }
+    return out;
+}
+
 bool is_numeric(std::string_view s)
 {
     return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -132,14 +168,13 @@ std::vector<std::string> split_phones(const PhoneCell& raw) { return split_phone
 
 std::vector<std::string> split_phones(std::string_view raw)
 {
-    // The whole cell first, so that 138 0000 0001 is not cut at its spaces.
-    if (auto whole = normalize_phone(raw)) {
-        return {std::move(*whole)};
-    }
+    // Strong separators never occur inside one number, so each part between
+    // them is judged on its own: 138 0000 0001，139 0000 0002 holds two
+    // numbers even though each is grouped by spaces.
     std::vector<std::string> out;
-    for (const CodePoints& fragment : split_runs(utils::code_points(raw), is_split_char)) {
-        if (auto phone = normalize_phone(utils::to_utf8(fragment))) {
-            add_unique(out, std::move(*phone));
+    for (const CodePoints& part : split_runs(utils::code_points(raw), is_strong_split_char)) {
+        for (std::string& phone : phones_in_part(part)) {
+            add_unique(out, std::move(phone));
         }
     }
     return out;
@@ -259,10 +294,17 @@ std::string fill_template(std::string_view tmpl, const TemplateValues& values)
 
 }  // namespace detail
 
-std::string build_remark(std::string_view tmpl, std::string_view name, std::string_view phone, std::string_view company,
-                         const std::optional<std::string>& date, int max_len, const utils::Clock& clock)
+std::string build_remark(std::string_view raw_tmpl, std::string_view raw_name, std::string_view raw_phone,
+                         std::string_view raw_company, const std::optional<std::string>& date, int max_len,
+                         const utils::Clock& clock)
 {
     const std::size_t limit = max_len > 0 ? static_cast<std::size_t>(max_len) : 0;
+    // Cells carry line breaks and direction overrides that WeChat would keep
+    // in the contact's name; none of them belongs in a remark.
+    const std::string tmpl = utils::without_controls(raw_tmpl);
+    const std::string name = utils::without_controls(raw_name);
+    const std::string phone = utils::without_controls(raw_phone);
+    const std::string company = utils::without_controls(raw_company);
 
     const std::string day_text = date ? *date : utils::format_date_compact(clock.now());
     const CodePoints d = utils::code_points(day_text);
@@ -281,8 +323,8 @@ std::string build_remark(std::string_view tmpl, std::string_view name, std::stri
     const bool uses_date = utils::contains(tmpl, "{当天日期}") || utils::contains(tmpl, "{年}") ||
                            utils::contains(tmpl, "{月}") || utils::contains(tmpl, "{日}");
     auto fill = [&](std::string_view company_value, bool with_date) {
-        TemplateValues values{{std::string(PH_NAME), std::string(name)},
-                              {std::string(PH_PHONE), std::string(phone)},
+        TemplateValues values{{std::string(PH_NAME), name},
+                              {std::string(PH_PHONE), phone},
                               {std::string(PH_COMPANY), std::string(company_value)}};
         values[std::string(PH_DATE)] = with_date ? day_text : std::string();
         values[std::string(PH_YEAR)] = with_date ? part(0, 4) : std::string();
@@ -304,7 +346,7 @@ std::string build_remark(std::string_view tmpl, std::string_view name, std::stri
         const std::size_t base = utils::length(fill({}, true));
         if (base < limit) {
             for (std::size_t n = std::min(limit - base, utils::length(company)); n > 0; --n) {
-                std::string remark = fill(utils::take(company, n), true);
+                std::string remark = fill(utils::take_graphemes(company, n), true);
                 if (fits(remark)) {
                     return remark;
                 }
@@ -314,19 +356,20 @@ std::string build_remark(std::string_view tmpl, std::string_view name, std::stri
 
     if (uses_date) {
         const std::string undated = fill(company, false);
-        return fits(undated) ? undated : utils::take(undated, limit);
+        return fits(undated) ? undated : utils::take_graphemes(undated, limit);
     }
-    return utils::take(full, limit);
+    return utils::take_graphemes(full, limit);
 }
 
-std::optional<std::size_t> match_area(const std::vector<char32_t>& cps)
+std::optional<std::size_t> match_area(const std::vector<char32_t>& cps, std::size_t from)
 {
     constexpr std::u32string_view area_ends = U"市區区";
-    for (std::size_t n = 0; n < cps.size() && n <= 6; ++n) {
-        if (n >= 2 && utils::contains(area_ends, cps[n])) {
-            return n;
+    for (std::size_t n = 0; from + n < cps.size() && n <= 6; ++n) {
+        const char32_t cp = cps[from + n];
+        if (n >= 2 && utils::contains(area_ends, cp)) {
+            return from + n;
         }
-        if (cps[n] < 0x4E00 || cps[n] > 0x9FA5) {
+        if (cp < 0x4E00 || cp > 0x9FA5) {
             return std::nullopt;
         }
     }
@@ -343,14 +386,18 @@ std::string short_company(std::string_view company)
         }
     }
 
+    // The second place name follows the first (深圳市南山区); it is looked
+    // for after it, so that in 上海市市北区 the district keeps its 市.
     CodePoints cps = utils::code_points(text);
+    std::size_t from = 0;
     for (int pass = 0; pass < 2; ++pass) {
-        const auto at = match_area(cps);
+        const auto at = match_area(cps, from);
         if (!at || *at + 1 >= cps.size() ||
             std::find(AREA_STOP_CHARS.begin(), AREA_STOP_CHARS.end(), cps[*at + 1]) != AREA_STOP_CHARS.end()) {
             break;
         }
         cps.erase(cps.begin() + static_cast<std::ptrdiff_t>(*at));
+        from = *at;
     }
     return utils::to_utf8(cps);
 }

@@ -5,6 +5,7 @@
 #include "data/ledger.h"
 #include "data/xlsx/workbook.h"
 #include "sim/wechat/journal.h"
+#include "utils/clock.h"
 #include "utils/paths.h"
 #include "utils/random.h"
 
@@ -203,6 +204,78 @@ TEST(HeadlessRunner, KilledAtRandomMomentsAndRestartedEveryRowEndsOnceAndNoNumbe
     }
     std::cout << SEEDS << " seeds, " << total_runs << " runs, " << total_kills << " of them killed, " << maybe_sent
               << " rows recorded as possibly sent\n";
+}
+
+TEST(HeadlessRunner, LedgerTimesAreWallClockTimesThatNeverGoBackAcrossRuns)
+{
+    Home home(SCENARIO, input_rows());
+    // Minute-long intervals: a clock that ran on with the free waits would
+    // put the last rows many minutes into the future.
+    data::Settings s = data::load();
+    s.interval_min = 60;
+    s.interval_max = 60;
+    data::save(s);
+    const std::vector<std::string> args{"--demo", "--headless", "--scenario", utils::path_text(home.scenario)};
+    const std::string before = utils::format_datetime(std::chrono::system_clock::now());
+    ASSERT_EQ(run_nivora(args, home.console(), std::nullopt).code, 0) << tail_of(home.console());
+    data::write_input_rows(home.dir.path() / "data" / "输入数据.xlsx",
+                           {{"子公司", "子", "13800000003", "", ""}, {"丑公司", "丑", "13800000009", "", ""}});
+    ASSERT_EQ(run_nivora(args, home.console(), std::nullopt).code, 0) << tail_of(home.console());
+    const std::string after = utils::format_datetime(std::chrono::system_clock::now());
+
+    const auto values = xlsx::read_values(home.output());
+    ASSERT_EQ(values.rows.size(), input_rows().size() + 3);
+    std::string previous = before;
+    for (std::size_t r = 2; r <= values.rows.size(); ++r) {
+        const std::string when = data::cell_text(values.at(r, 9));
+        EXPECT_GE(when, previous) << "row " << r;
+        EXPECT_LE(when, after) << "row " << r;
+        previous = when;
+    }
+}
+
+TEST(HeadlessRunner, EveryShippedScenarioRunsItsOwnContactsFromAFreshRootFolder)
+{
+    const struct {
+        const char* file;
+        int exit_code;
+        std::size_t applications;
+        bool has_results;
+    } cases[] = {
+        {"basic.json", 0, 1, true},
+        {"faults.json", 3, 1, true},
+        {"favorites_page.json", 0, 1, true},
+        {"main_vanish.json", 3, 2, true},
+        {"plus_unrecognisable.json", 3, 0, false},
+        {"risk_after_confirm.json", 3, 1, true},
+        {"scale125_offscreen.json", 0, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        test::TempDir dir;
+        test::ScopedEnv env{"NIVORA_HOME", utils::path_text(dir.path())};
+        const fs::path console = dir.path() / "console.txt";
+        const fs::path scenario = fs::path(NIVORA_SCENARIOS) / c.file;
+        const Exit e =
+            run_nivora({"--demo", "--headless", "--scenario", utils::path_text(scenario)}, console, std::nullopt);
+        EXPECT_EQ(e.code, c.exit_code) << tail_of(console);
+        EXPECT_EQ(platform::sim::wechat::load_journal(dir.path() / "logs" / "sim-journal.jsonl").size(),
+                  c.applications);
+        const std::string text = test::read_text(console);
+        const fs::path output = dir.path() / "data" / "输出结果.xlsx";
+        // The results line names a ledger only when there is one to look at.
+        EXPECT_EQ(text.find("结果见 " + utils::path_text(output)) != std::string::npos, c.has_results) << text;
+        EXPECT_EQ(fs::exists(output) && xlsx::read_values(output).rows.size() > 1, c.has_results);
+    }
+
+    // Without contacts and with an empty input table, the run says why nothing happened.
+    test::TempDir dir;
+    test::ScopedEnv env{"NIVORA_HOME", utils::path_text(dir.path())};
+    test::write_text(dir.path() / "s.json", R"({"name": "empty"})");
+    const fs::path console = dir.path() / "console.txt";
+    run_nivora({"--demo", "--headless", "--scenario", utils::path_text(dir.path() / "s.json")}, console, std::nullopt);
+    EXPECT_NE(test::read_text(console).find("里没有联系人，场景也没有自带名单（contacts）"), std::string::npos)
+        << test::read_text(console);
 }
 
 TEST(HeadlessRunner, AShortBatchOnTheRealClockSendsOnceAndFinishes)

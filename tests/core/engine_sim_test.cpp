@@ -108,6 +108,39 @@ TEST_F(EngineSimTest, ABatchSendsExactlyOneApplicationPerStrangerWithTheRightFie
     EXPECT_EQ(notes, 2);
 }
 
+TEST_F(EngineSimTest, TheProgressMessageShowsBoundedFieldsOnOneLine)
+{
+    launch(scenario());
+    const std::string huge_company(10000, 'X');
+    data::write_input_rows(dir.path() / "data" / "输入数据.xlsx",
+                           {{.company = huge_company, .name = "王五\n（总部）", .phone = "13800001111"}});
+    run_batch(fast_settings());
+
+    std::vector<std::string> notes;
+    for (const auto& m : client->messages()) {
+        if (m.chat == "文件传输助手") {
+            notes.push_back(m.text);
+        }
+    }
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0], "今日第 1 条 | 王五（总部） | " + std::string(29, 'X') + "… | 13800001111");
+}
+
+TEST_F(EngineSimTest, WeChatsWindowsVanishingEndsPausedSayingTheWindowIsGone)
+{
+    Scenario s = scenario();
+    s.faults.push_back({.kind = FaultKind::MAIN_VANISH});
+    launch(std::move(s));
+    data::write_input_rows(dir.path() / "data" / "输入数据.xlsx", {{.name = "王五", .phone = "13800001111"}});
+    const auto events = run_batch(fast_settings());
+
+    EXPECT_TRUE(client->applications().empty());
+    const Paused* paused = detail::find_event<Paused>(events);
+    ASSERT_NE(paused, nullptr);
+    EXPECT_EQ(paused->reason,
+              "微信窗口不见了（可能被关闭、缩到托盘或已退出登录），请打开并登录微信、显示主窗口后点「继续」");
+}
+
 TEST_F(EngineSimTest, ARiskPromptAfterConfirmEndsPausedAndTheNumberIsNeverAppliedToAgain)
 {
     Scenario s = scenario();

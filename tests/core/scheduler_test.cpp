@@ -1,6 +1,7 @@
 #include "engine_fixture.h"
 
 #include "core/pending.h"
+#include "utils/atomic_file.h"
 
 namespace nivora::core::test {
 namespace {
@@ -186,7 +187,8 @@ TEST_F(EngineTest, ALockedOutputLedgerPausesAndTheRowIsSavedOnceAfterContinue)
     EXPECT_EQ(rows[0][8], "2025-03-14 09:00:00") << "the time of the append, not of the late save";
     const Paused* paused = detail::find_event<Paused>(events);
     ASSERT_NE(paused, nullptr);
-    EXPECT_TRUE(paused->reason.starts_with("输出表保存失败：保存失败："));
+    EXPECT_EQ(paused->reason,
+              "保存失败：" + utils::path_text(output()) + "（请先关闭这个 Excel）。处理好后点「继续」重试");
     EXPECT_FALSE(s->save_failed());
 }
 
@@ -354,6 +356,59 @@ TEST_F(EngineTest, AHeldTableStopsTheBatchBeforeAnything)
               "这些数据表正被别的程序打开着：输入数据.xlsx。请先在 Excel / WPS 里关掉它们，再点「开始」");
     EXPECT_TRUE(s->save_failed());
     EXPECT_FALSE(fs::exists(data() / "checkpoint.json"));
+}
+
+TEST_F(EngineTest, AFullDiskEndsPausedWithItsOwnAdviceSaidOnce)
+{
+    if (!fs::exists("/dev/full")) {
+        GTEST_SKIP() << "needs /dev/full";
+    }
+    write_input({{.name = "张三", .phone = "13800000001"}});
+    data::ensure_result_files(data());
+    // Every save of the output ledger lands on a device that is always full.
+    fs::create_symlink("/dev/full", utils::tmp_path_for(output()));
+    auto s = make();
+    const auto events = run(*s);
+    EXPECT_TRUE(wechat.journal.empty());
+    const Paused* paused = detail::find_event<Paused>(events);
+    ASSERT_NE(paused, nullptr);
+    const std::string message = "保存失败：" + utils::path_text(output()) + "（磁盘空间不足：请先清理磁盘，腾出空间）";
+    EXPECT_EQ(paused->reason, message);
+    EXPECT_TRUE(s->save_failed());
+    for (const std::string& line : log_lines) {
+        EXPECT_FALSE(line.find("保存失败：保存失败") != std::string::npos) << line;
+        EXPECT_FALSE(line.find("Excel") != std::string::npos) << line;
+    }
+    EXPECT_TRUE(logged(message));
+}
+
+TEST_F(EngineTest, AnInputTableWithoutHeaderSendsToItsFirstContactToo)
+{
+    wechat.directory = {{"13800000001", "found"}, {"13800000002", "found"}};
+    xlsx::Workbook book = xlsx::Workbook::create("Sheet1");
+    book.active_sheet().append_row({std::string("甲公司"), std::string("张三"), 13800000001.0});
+    book.active_sheet().append_row({std::string("乙公司"), std::string("李四"), std::string("138 0000 0002")});
+    book.save(input());
+    auto s = make();
+    const auto events = run(*s);
+
+    ASSERT_EQ(wechat.journal.size(), 2u);
+    EXPECT_EQ(wechat.journal[0].phone, "13800000001");
+    EXPECT_EQ(wechat.journal[1].phone, "13800000002");
+    const Finished* finished = detail::find_event<Finished>(events);
+    ASSERT_NE(finished, nullptr);
+    EXPECT_EQ(finished->total, 2);
+    EXPECT_TRUE(data::read_input_rows(input()).empty());
+}
+
+TEST_F(EngineTest, TheRemarkSentCarriesNoControlOrDirectionCharacters)
+{
+    wechat.directory = {{"13800000001", "found"}};
+    write_input({{.company = "甲\u202e公司\n", .name = "张\u200b三", .phone = "13800000001"}});
+    auto s = make();
+    run(*s);
+    ASSERT_EQ(wechat.journal.size(), 1u);
+    EXPECT_EQ(wechat.journal[0].remark, "客户张三13800000001甲公司20250314");
 }
 
 TEST_F(EngineTest, EnvironmentFailuresEndPausedAndAnUnexpectedErrorEndsWithAnError)

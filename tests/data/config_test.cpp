@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace nivora::data {
 namespace {
 
@@ -171,6 +173,69 @@ TEST(Config, BrokenFilesFallBackToDefaults)
         EXPECT_FALSE(fs::exists(path));
         EXPECT_EQ(read_text(bak), text);
     }
+}
+
+TEST(Config, ADamagedFileKeepsEveryReadableSetting)
+{
+    struct Case {
+        const char* what;
+        const char* text;
+        std::vector<std::string> reset;
+        std::function<bool(const Settings&)> kept;
+    } cases[] = {
+        {"an overflowing number loses only its own key",
+         R"({"interval_min": 30, "daily_limit": 1e999, "tag": "同事"})",
+         {"daily_limit"},
+         [](const Settings& s) { return s.interval_min == 30 && s.tag == "同事" && s.daily_limit == 0; }},
+        {"cut off in the middle: every pair before the cut",
+         R"({"greeting_text": "你好", "interval_max": 90, "remark_template": "客户{姓)",
+         {"remark_template"},
+         [](const Settings& s) {
+             return s.greeting_text == "你好" && s.interval_max == 90 && s.remark_template == DEFAULTS.remark_template;
+         }},
+        {"a text that is not UTF-8; unknown keys are not reported",
+         "{\"use_tag\": false, \"tag\": \"\xff\", \"colour\": 1e999}",
+         {"tag"},
+         [](const Settings& s) { return !s.use_tag && s.tag == "客户"; }},
+        {"a nested value with an overflow",
+         R"({"plus_button_rel": [0.1, 1e999], "humanize": false, "import_mapping": {"号": "phone"}})",
+         {"plus_button_rel"},
+         [](const Settings& s) { return !s.plus_button_rel && !s.humanize && s.import_mapping.at("号") == "phone"; }},
+        {"a key without its value",
+         R"({"interval_min": 30, "tag")",
+         {"tag"},
+         [](const Settings& s) { return s.interval_min == 30; }},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const auto path = dir / "config.json";
+        write_text(path, c.text);
+        const ConfigLoad loaded = load_reporting(path);
+        EXPECT_TRUE(loaded.damaged) << c.what;
+        EXPECT_EQ(loaded.reset_keys, c.reset) << c.what;
+        EXPECT_TRUE(c.kept(loaded.settings)) << c.what;
+        EXPECT_EQ(read_text(dir / "config.json.bak"), c.text) << c.what;
+    }
+}
+
+TEST(Config, DamageIsToldOnlyForADamagedFile)
+{
+    ConfigLoad sound;
+    EXPECT_EQ(damage_notice(sound), "");
+    EXPECT_EQ(damage_log_line(sound), "");
+
+    ConfigLoad all_read{.damaged = true};
+    EXPECT_EQ(damage_notice(all_read),
+              "设置文件 config.json 有损坏，读得出的设置都已保留（原文件另存为 config.json.bak）");
+
+    ConfigLoad some_lost{.damaged = true, .reset_keys = {"daily_limit", "tag"}};
+    EXPECT_EQ(damage_log_line(some_lost),
+              "config.json 已损坏，原文件另存为 config.json.bak；这些设置读不出，已恢复默认："
+              "daily_limit、tag；其余读得出的设置都已保留");
+
+    TempDir dir;
+    write_text(dir / "config.json", R"({"tag": "同事"})");
+    EXPECT_FALSE(load_reporting(dir / "config.json").damaged);
 }
 
 TEST(Config, ByteOrderMarkIsAccepted)

@@ -131,6 +131,32 @@ TEST(ExcelIo, RemoveRowsByKeysDeletesEveryMatchAndSkipsTheSaveWithoutOne)
     EXPECT_EQ(rows[0].name, "李四");
 }
 
+TEST(ExcelIo, ATableWithoutHeaderKeepsItsFirstContact)
+{
+    TempDir dir;
+    const auto path = dir / "输入数据.xlsx";
+    xlsx::Workbook book = xlsx::Workbook::create("Sheet1");
+    book.active_sheet().append_row({std::string("甲"), std::string("张三"), 13800000001.0});
+    book.active_sheet().append_row({std::string("乙"), std::string("李四"), std::string("139 0000 0002")});
+    book.save(path);
+
+    auto rows = read_input_rows(path);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name, "张三");
+    EXPECT_EQ(rows[0].index, 1);
+    EXPECT_EQ(rows[1].index, 2);
+
+    remove_rows_by_keys(path, {model::RowKey{"甲", "张三", "13800000001"}});
+    rows = read_input_rows(path);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].name, "李四");
+
+    // Emptied, the table is left with the header it lacked.
+    clear_input_rows(path);
+    EXPECT_TRUE(read_input_rows(path).empty());
+    EXPECT_EQ(cell_text(xlsx::Workbook::load(path).active_sheet().cell(1, 3)), "电话号码");
+}
+
 TEST(ExcelIo, WriteInputRowsReplacesTheFileWithOneSheet)
 {
     TempDir dir;

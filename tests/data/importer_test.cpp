@@ -1,6 +1,8 @@
 #include "data/importer.h"
 
+#include "utils/error_text.h"
 #include "utils/paths.h"
+#include "validate/rules.h"
 
 #include "support/held_table_saver.h"
 #include "support/temp_dir.h"
@@ -115,6 +117,12 @@ TEST(Importer, MatchesHeadersToFields)
         {"单位电话", "company"},
         // The input table's own header is other_phones, not phone via 电话号码.
         {"其他电话号码", "other_phones"},
+        // A phone header that names a further number is other_phones.
+        {"备用手机", "other_phones"},
+        {"备用手机号码", "other_phones"},
+        {"第二电话号码", "other_phones"},
+        {"其他电话号码(选填)", "other_phones"},
+        {"其它联系电话", "other_phones"},
         // The saved mapping comes first, even over a phone alias.
         {"联系电话：", "other_phones"},
         {"客户", "name"},
@@ -136,28 +144,46 @@ TEST(Importer, FindsHeaderRow)
     struct Case {
         const char* what;
         TextMatrix matrix;
-        std::size_t want;
+        std::optional<std::size_t> want;
     } cases[] = {
         {"title row without alias above the header",
          {{"2025 客户名单"}, {"公司", "姓名", "电话"}, {"甲", "张三", phone}},
          1},
         {"most matches wins", {{"公司", "说明文字"}, {"公司", "姓名", "电话"}, {"甲", "张三", phone}}, 1},
         {"earliest on a tie", {{"公司", "x"}, {"姓名", "y"}}, 0},
-        {"a data row is never the header", {{"姓名", "备注", phone}, {"说明"}, {"张三", phone}}, 1},
-        {"no row scores: first non-blank non-data row", {{"", ""}, {phone}, {"Name", "Mobile"}}, 2},
-        {"nothing fits: the first row", {{"", ""}, {phone}}, 0},
+        {"no row scores: first non-blank row above the data", {{"", ""}, {"Name", "Mobile"}, {phone}}, 1},
+        {"nothing at all: the first row", {{"", ""}, {""}}, 0},
+        // A first row holding a mobile number is a contact, not the header,
+        // even when a header-like row follows it.
+        {"first row is data", {{"张三", phone}, {"李四", mobile(2)}}, std::nullopt},
+        {"data before an alias row", {{"姓名", "备注", phone}, {"说明"}, {"张三", phone}}, std::nullopt},
+        {"only blanks above the data", {{"", ""}, {phone}, {"Name", "Mobile"}}, std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(detail::find_header_row(c.matrix, {}), c.want) << c.what;
     }
 
-    // Ten data rows on top: the header below them is never looked at.
-    TextMatrix all_data(10, {"张三", phone});
-    all_data.push_back({"姓名", "电话"});
-    EXPECT_EQ(detail::find_header_row(all_data, {}), 0u);
-
     // A header known only from the saved mapping scores too.
     EXPECT_EQ(detail::find_header_row({{"Title"}, {"Customer", "Mobile"}, {"张三", phone}}, {{"mobile", "phone"}}), 1u);
+}
+
+TEST(Importer, SheetWithoutHeaderKeepsItsFirstContact)
+{
+    TempDir dir;
+    const auto path =
+        make_book(at(dir.path(), "无表头.xlsx"), {
+                                                     {text("甲公司"), text("张三"), 13800000001.0},
+                                                     {text("乙公司"), text("李四"), text("139 0000 0002")},
+                                                 });
+    const auto sheet = read_sheet(path, {});
+    ASSERT_TRUE(sheet.has_value());
+    EXPECT_FALSE(sheet->has_header);
+    EXPECT_EQ(sheet->headers, (std::vector<std::string>{"", "", ""}));
+    ASSERT_EQ(sheet->rows.size(), 2u);
+    EXPECT_EQ(sheet->mapping, (Mapping{{2, "phone"}}));
+    // The phone column is guessed, but only the user can tell name from company.
+    EXPECT_TRUE(sheet->needs_mapping);
+    EXPECT_EQ(preview_text(*sheet), "「无表头.xlsx」：读入 2 行，其中 2 行有有效手机号");
 }
 
 TEST(Importer, GuessesPhoneColumnsByHits)
@@ -251,6 +277,19 @@ TEST(Importer, MappedRowsJoinInMappingOrder)
     EXPECT_EQ(sheet.valid_phone_rows(), 1u);
 }
 
+TEST(Importer, SpaceGroupedNumbersInTwoPhoneColumnsBothCount)
+{
+    SheetData sheet;
+    sheet.path = "名单.xlsx";
+    sheet.headers = {"姓名", "电话", "手机"};
+    sheet.mapping = {{0, "name"}, {1, "phone"}, {2, "phone"}};
+    sheet.rows = {{"张三", "138 0000 0001", "139 0000 0002"}};
+    const auto records = sheet.mapped_rows();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(validate::split_phones(records[0].phone), (std::vector<std::string>{"13800000001", "13900000002"}));
+    EXPECT_EQ(preview_text(sheet), "「名单.xlsx」：读入 1 行，其中 1 行有有效手机号");
+}
+
 TEST(Importer, ReadSheetGuessesPhoneColumnsWithoutPhoneHeader)
 {
     TempDir dir;
@@ -298,6 +337,13 @@ TEST(Importer, ReadSheetEmptyHeaderOnlyAndDamaged)
 
     write_text(dir / "broken.xlsx", "not a workbook");
     EXPECT_THROW(read_sheet(dir / "broken.xlsx", {}), xlsx::XlsxError);
+    // The log names the failure's kind in words.
+    try {
+        read_sheet(dir / "broken.xlsx", {});
+    } catch (const xlsx::XlsxError& e) {
+        EXPECT_TRUE(utils::describe_error(e).starts_with(std::string(e.what()) + "（工作簿错误：不是 xlsx 工作簿"))
+            << utils::describe_error(e);
+    }
 }
 
 TEST(Importer, SavedMappingDecidesColumns)

@@ -122,6 +122,11 @@ protected:
         s.interval_min = 5;
         s.interval_max = 5;
         s.status_feedback = "关闭";
+        app = std::make_unique<MainWindow>(make_deps(), s);
+    }
+
+    AppDeps make_deps()
+    {
         AppDeps deps;
         deps.desktop = &desktop;
         deps.make_port = [this](const core::PortOptions&) { return std::make_unique<PortOf>(wechat); };
@@ -132,7 +137,7 @@ protected:
         deps.hotkey = false;
         deps.show = false;
         deps.plus_poll_ms = 1;
-        app = std::make_unique<MainWindow>(std::move(deps), s);
+        return deps;
     }
     void TearDown() override
     {
@@ -617,6 +622,73 @@ TEST_F(AppTest, UnrecognisedHeaderAsksForTheColumnsAndRemembersThem)
     EXPECT_EQ(data::read_input_rows(input()).size(), 2u);
 }
 
+TEST_F(AppTest, ADamagedSettingsFileKeepsWhatItCanAndSaysSoOnce)
+{
+    nivora::test::write_text(config(),
+                             R"({"interval_min": 30, "daily_limit": 1e999, "tag": "同事", "greeting_text": "您好)");
+    MainWindow second(make_deps(), std::nullopt);
+    EXPECT_EQ(second.settings().interval_min, 30);
+    EXPECT_EQ(second.settings().tag, "同事");
+    EXPECT_EQ(second.settings().daily_limit, data::DEFAULTS.daily_limit);
+    EXPECT_EQ(
+        second.status_panel()->text("action").toStdString(),
+        "设置文件 config.json 有损坏：2 项设置读不出，已恢复默认（daily_limit、greeting_text），其余设置都已保留；"
+        "原文件另存为 config.json.bak");
+    EXPECT_TRUE(fs::exists(dir.path() / "config.json.bak"));
+
+    // The next start reads the file the first one saved, and says nothing.
+    data::save(second.settings(), config());
+    MainWindow third(make_deps(), std::nullopt);
+    EXPECT_EQ(third.settings().tag, "同事");
+    EXPECT_EQ(third.status_panel()->text("action").toStdString(), "—");
+}
+
+TEST_F(AppTest, SavingTheImportMappingKeepsThePlusPositionTheEngineStored)
+{
+    app->settings().plus_button_rel = std::array<double, 2>{0.1, 0.1};
+    // The engine remembered a newer position while the window was open.
+    data::Settings on_disk = app->settings();
+    on_disk.plus_button_rel = std::array<double, 2>{0.25, 0.05};
+    data::save(on_disk, config());
+
+    write_sheet(data() / "客户.xlsx", {"单位", "号"}, {{"甲公司", ""}});
+    app->flows().imports.check_dropped();
+    ASSERT_NE(app->flows().imports.mapping_dialog(), nullptr);
+    app->flows().imports.mapping_dialog()->findChildren<QComboBox*>()[1]->setCurrentText("其他电话");
+    app->flows().imports.mapping_dialog()->press("导入到输入数据");
+
+    const data::Settings saved = data::load(config());
+    EXPECT_EQ(saved.import_mapping.at(data::normalize_header("号")), "other_phones");
+    ASSERT_TRUE(saved.plus_button_rel.has_value());
+    EXPECT_EQ(*saved.plus_button_rel, (std::array<double, 2>{0.25, 0.05}));
+}
+
+TEST_F(AppTest, SheetWithoutHeaderAsksForTheColumnsAndImportsTheFirstContact)
+{
+    // The first contact sits in row 1, where a header would be.
+    write_sheet(data() / "无表头.xlsx", {"甲公司", "张三", "13800138000"}, {{"乙公司", "李四", "13900139000"}});
+    app->flows().imports.check_dropped();
+    RunDialog* dialog = app->flows().imports.mapping_dialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->heading_text(), "「无表头.xlsx」没有表头，第一行也是联系人");
+    const auto labels = dialog->findChild<QScrollArea*>("mappingList")->findChildren<QLabel*>();
+    ASSERT_EQ(labels.size(), 3u);
+    EXPECT_EQ(labels[1]->text(), "第 2 列（张三）");
+    auto combos = dialog->findChildren<QComboBox*>();
+    ASSERT_EQ(combos.size(), 3u);
+    EXPECT_EQ(combos[2]->currentText(), "电话号码");
+
+    combos[0]->setCurrentText("公司");
+    combos[1]->setCurrentText("姓名");
+    dialog->press("导入到输入数据");
+    const auto rows = data::read_input_rows(input());
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].name, "张三");
+    EXPECT_EQ(rows[0].phone, "13800138000");
+    // Empty headers are nothing to remember.
+    EXPECT_TRUE(app->settings().import_mapping.empty());
+}
+
 }  // namespace
 }  // namespace nivora::ui
 
@@ -722,6 +794,29 @@ TEST_F(AppTest, UnreadableFileIsSetAsideAfterFiveTriesAndAnEmptyOneSilently)
     app->flows().imports.check_dropped();
     EXPECT_TRUE(app->flows().imports.skipped().contains("空.xlsx"));
     EXPECT_TRUE(prompter.shown.empty());
+}
+
+TEST_F(AppTest, AnOldFormatFileIsExplainedOnceAndSetAside)
+{
+    const std::string advice = " 是旧版 .xls 或加了密码的表格，读不了，已跳过：请另存为 .xlsx 后再放进来";
+    // A real .xls, and an old workbook that only carries the new extension.
+    nivora::test::write_text(data() / "旧表.xls", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+    nivora::test::write_text(data() / "改名.xlsx",
+                             std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") + std::string(600, '\0'));
+    const struct {
+        const char* name;
+    } cases[] = {{"旧表.xls"}, {"改名.xlsx"}};
+    for (const auto& c : cases) {
+        const std::size_t before = prompter.shown.size();
+        app->flows().imports.check_dropped();
+        ASSERT_EQ(prompter.shown.size(), before + 1) << c.name;
+        EXPECT_EQ(prompter.shown.back().title, "这个文件读不了");
+        EXPECT_NE(prompter.shown.back().text.find(c.name), std::string::npos);
+        EXPECT_EQ(action(), c.name + advice);
+        EXPECT_TRUE(app->flows().imports.skipped().contains(c.name));
+    }
+    app->flows().imports.check_dropped();
+    EXPECT_EQ(prompter.shown.size(), 2u);
 }
 
 TEST_F(AppTest, DroppedFilesWaitWhileARunIsOn)

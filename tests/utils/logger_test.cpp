@@ -1,5 +1,7 @@
 #include "utils/logger.h"
 
+#include "utils/error_text.h"
+
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +53,36 @@ TEST(Logger, WritesTimeLevelAndMessageToTheDayFile)
     EXPECT_EQ(lines[1], "2025-03-14 14:25:30 [INFO] 第二行");
     EXPECT_EQ(lines[2], "2025-03-14 14:25:30 [ERROR] 失败");
     EXPECT_NE(lines[3].find("boom"), std::string::npos);
+}
+
+TEST(Logger, ErrorsAreLoggedWithTheirMessageAndKindNeverATypeName)
+{
+    struct Kinded final : std::runtime_error, KindedError {
+        Kinded() : std::runtime_error("读不了") {}
+        std::string kind_text() const override { return "工作簿错误：文件已损坏"; }
+    };
+    const std::filesystem::filesystem_error fs_error("copy", std::make_error_code(std::errc::permission_denied));
+    const struct {
+        const std::exception& error;
+        std::string want;
+    } cases[] = {
+        {std::runtime_error("boom"), "boom（运行错误）"},
+        {std::invalid_argument("bad"), "bad（程序内部错误）"},
+        {std::bad_alloc(), std::string(std::bad_alloc().what()) + "（内存不足）"},
+        {Kinded(), "读不了（工作簿错误：文件已损坏）"},
+        {fs_error, std::string(fs_error.what()) + "（文件错误：" + fs_error.code().message() + "）"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(describe_error(c.error), c.want);
+    }
+
+    TempDir dir;
+    FakeClock clock(from_local(2025, 3, 14, 14, 25, 30));
+    Logger log(dir.path(), clock, false);
+    log.error("失败", Kinded());
+    const auto lines = lines_of(dir / "Nivora_20250314.log");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1], "读不了（工作簿错误：文件已损坏）");
 }
 
 TEST(Logger, DebugLinesOnlyOnceSwitchedOnAndNeverOffAgain)

@@ -12,6 +12,46 @@ TEST(Text, CountsAndCutsCodePointsNotBytes)
     EXPECT_EQ(take("ab", 5), "ab");
 }
 
+TEST(Text, CutsOnlyBetweenGraphemeClusters)
+{
+    const struct {
+        std::string text;
+        std::size_t n;
+        std::string want;
+    } cases[] = {
+        {"客户张三", 3, "客户张"},
+        {"ab", 5, "ab"},
+        {"a\U0001F44D\U0001F3FD", 2, "a"},  // thumbs up with its skin tone
+        {"a\U0001F44D\U0001F3FD", 3, "a\U0001F44D\U0001F3FD"},
+        {"\U0001F468\u200D\U0001F469\u200D\U0001F467x", 4, ""},
+        {"\U0001F1E8\U0001F1F3\U0001F1FA\U0001F1F8", 3, "\U0001F1E8\U0001F1F3"},  // two flags
+        {"e\u0301x", 1, ""},
+        {"\r\nx", 1, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(take_graphemes(c.text, c.n), c.want) << c.text << " / " << c.n;
+    }
+}
+
+TEST(Text, DropsControlAndDirectionCharactersButKeepsJoiners)
+{
+    const struct {
+        std::string text;
+        std::string want;
+    } cases[] = {
+        {"\u202e张三\u202c", "张三"},
+        {"a\u200e\u200f\u2066b\u2069", "ab"},
+        {"甲\t乙\n丙\r\x01", "甲乙丙"},
+        {"\ufeff\u200b公司", "公司"},
+        {"\U0001F468\u200D\U0001F469", "\U0001F468\u200D\U0001F469"},
+        {"\u2764\ufe0f", "\u2764\ufe0f"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(without_controls(c.text), c.want) << c.text;
+    }
+}
+
 TEST(Text, InvalidBytesNeverThrow)
 {
     const std::string broken = "a\xff\xfe"

@@ -115,6 +115,12 @@ TEST(SplitPhones, FindsEveryNumberOnceInOrder)
     } cases[] = {
         {"138 0000 0001", {NUM}},  // spaces inside one number do not split it
         {"13800000001 13900000002", {NUM, "13900000002"}},
+        // Each part between strong separators is judged as a whole first.
+        {"138 0000 0001，139 0000 0002", {NUM, "13900000002"}},
+        {"+86 138 0000 0001 / 139 0000 0002", {NUM, "13900000002"}},
+        {"+86 138 0000 0001 139 0000 0002", {NUM, "13900000002"}},
+        {"138-0000-0001、 +86 139 0000 0002 ", {NUM, "13900000002"}},
+        {"电话 138 0000 0001 或 139-0000-0002", {NUM, "13900000002"}},
         {"13800000001，13900000002、13800000001", {NUM, "13900000002"}},
         {"13800000001/13900000002|13700000003;13600000004；13500000005。13400000006",
          {NUM, "13900000002", "13700000003", "13600000004", "13500000005", "13400000006"}},
@@ -288,6 +294,13 @@ TEST(BuildRemark, ShortensCompanyThenDateThenCuts)
         {"{未知}{姓名}", "张三", "", 32, "{未知}张三"},
         {"{电话} {当天日期}", "", "", 32, "13800000001 20261103"},
         {"{年}{月}{日}", "", "", 32, "2026-11-03"},
+        // Control and direction characters never reach the remark.
+        {t, "\u202e张三\n", "甲\u200b公司\t", 32, "客户张三13800000001甲公司20261103"},
+        // The cut never splits an emoji sequence: the family (7 code points)
+        // does not fit whole in the room of 5 and is left out.
+        {"{姓名}{公司}", "张三", "AB\U0001F468\u200D\U0001F469\u200D\U0001F467", 8, "张三AB"},
+        {"{姓名}{公司}", "张三", "\U0001F1E8\U0001F1F3\U0001F1E8\U0001F1F3", 5, "张三\U0001F1E8\U0001F1F3"},
+        {"{姓名}", "e\u0301e\u0301e\u0301", "", 5, "e\u0301e\u0301"},
     };
     for (const auto& c : cases) {
         const std::string got = build_remark(c.tmpl, c.name, NUM, c.company, "20261103", c.max_len);
@@ -354,6 +367,11 @@ TEST(ShortCompany, DropsLegalFormAndCityMarkers)
     } cases[] = {
         {"北京市某某科技有限公司", "北京某某科技"},
         {"深圳市南山区某某科技有限公司", "深圳南山某某科技"},
+        // The second place name is looked for after the first.
+        {"上海市市北区某某", "上海市北某某"},
+        {"北京市市辖区某某", "北京市辖某某"},
+        {"苏州市吴中区木渎镇某某", "苏州吴中木渎镇某某"},
+        {"北京市市场监管", "北京市场监管"},
         {"天津市保底科技有限责任公司", "天津保底科技"},
         {"北京市场营销有限公司", "北京市场营销"},
         {"上海市民生服务股份有限公司", "上海市民生服务"},

@@ -23,6 +23,7 @@
 #include <QThread>
 
 #include <iostream>
+#include <memory>
 
 namespace {
 
@@ -94,16 +95,31 @@ int main(int argc, char** argv)
     ui::MainWindow window(std::move(deps), s);
     save(&window, out / ("ui-main-" + tag + ".png"));
 
-    auto* status = window.status_panel();
-    status->set_many({{"state", "运行中"},
-                      {"progress", "第 3 / 6 条"},
-                      {"current", "云帆物流 孙七"},
-                      {"verify", "13700003333（无法找到该用户）→ 13600004444"},
-                      {"result", "已发送申请"},
-                      {"action", "等待间隔 8 秒后处理下一条"},
-                      {"today", "2"},
-                      {"saved", "进度已保存 14:25:30"}});
+    // Running, as it really looks: a real batch against the simulated client,
+    // caught once its first row has been recorded.
+    std::unique_ptr<app::DemoWindow> demo;
+    if (tag == "1.0") {
+        demo = std::make_unique<app::DemoWindow>(world.desktop);
+        demo->move(window.frameGeometry().right() + 12, window.y());
+        demo->show();
+    }
+    window.handle_pending_events();
+    window.on_start();
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 300000 && window.status_panel()->text("today") == "0") {
+        window.handle_pending_events();
+        settle(100);
+    }
     save(&window, out / ("ui-main-running-" + tag + ".png"));
+    if (demo) {
+        save(&window, out / "ui-demo-main.png");
+        demo->refresh();
+        save(demo.get(), out / "ui-demo-wechat.png");
+    }
+    window.run().scheduler()->stop();
+    window.run().scheduler()->join(10);
+    window.handle_pending_events();
 
     if (tag != "1.0") {
         return 0;
@@ -138,26 +154,5 @@ int main(int argc, char** argv)
     save(flows.imports.mapping_dialog(), out / "ui-dialog-mapping.png");
     flows.imports.close_mapping_dialog();
 
-    // The demo mid-batch: the main window beside the simulated client.
-    status->reset();
-    app::DemoWindow demo(world.desktop);
-    demo.move(window.frameGeometry().right() + 12, window.y());
-    demo.show();
-    window.handle_pending_events();
-    window.on_start();
-    // Mid-batch: once the first application has gone out.
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 300000 && world.client->applications().empty()) {
-        window.handle_pending_events();
-        settle(100);
-    }
-    settle(1500);
-    window.handle_pending_events();
-    save(&window, out / "ui-demo-main.png");
-    demo.refresh();
-    save(&demo, out / "ui-demo-wechat.png");
-    window.run().scheduler()->stop();
-    window.run().scheduler()->join(10);
     return 0;
 }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "utils/error_text.h"
+
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace nivora::xlsx {
 
@@ -18,7 +21,7 @@ enum class ErrorKind {
 
 // Every failure of the workbook layer. what() is a complete Chinese sentence
 // for the user; detail() names the part or cause for the log.
-class XlsxError : public std::runtime_error {
+class XlsxError : public std::runtime_error, public utils::KindedError {
 public:
     XlsxError(ErrorKind kind, const std::string& message, std::string detail = {})
         : std::runtime_error(message), kind_(kind), detail_(std::move(detail))
@@ -27,6 +30,30 @@ public:
 
     ErrorKind kind() const { return kind_; }
     const std::string& detail() const { return detail_; }
+    // The kind in words and, when known, the part or cause: for the log.
+    std::string kind_text() const override
+    {
+        std::string text = "工作簿错误：" + std::string(kind_name(kind_));
+        if (!detail_.empty()) {
+            text += "，" + detail_;
+        }
+        return text;
+    }
+
+    static std::string_view kind_name(ErrorKind kind)
+    {
+        switch (kind) {
+        case ErrorKind::not_found: return "文件打不开";
+        case ErrorKind::not_xlsx: return "不是 xlsx 工作簿";
+        case ErrorKind::legacy_or_encrypted: return "旧版 .xls 或加密的工作簿";
+        case ErrorKind::too_large: return "超出大小上限";
+        case ErrorKind::encrypted: return "压缩条目已加密";
+        case ErrorKind::unsupported: return "不支持的压缩方式";
+        case ErrorKind::damaged: return "文件已损坏";
+        case ErrorKind::not_worksheet: return "不是工作表";
+        }
+        return "未知";
+    }
 
 private:
     ErrorKind kind_;

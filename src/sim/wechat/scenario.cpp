@@ -197,6 +197,13 @@ Scenario parse_scenario(const utils::Json& j)
             }
             s.faults.push_back(fault);
         }
+        for (const auto& c : j.value("contacts", utils::Json::array())) {
+            if (!c.is_object()) {
+                bad("contacts 应为联系人对象的列表");
+            }
+            s.contacts.push_back({text_of(c, "company"), text_of(c, "name"), text_of(c, "phone"),
+                                  text_of(c, "other_phones"), text_of(c, "remark")});
+        }
         return s;
     } catch (const utils::Json::exception& e) {
         bad(e.what());
