@@ -218,7 +218,7 @@ TEST(HeadlessRunner, LedgerTimesAreWallClockTimesThatNeverGoBackAcrossRuns)
     const std::vector<std::string> args{"--demo", "--headless", "--scenario", utils::path_text(home.scenario)};
     const std::string before = utils::format_datetime(std::chrono::system_clock::now());
     ASSERT_EQ(run_nivora(args, home.console(), std::nullopt).code, 0) << tail_of(home.console());
-    data::write_input_rows(home.dir.path() / "data" / "输入数据.xlsx",
+    data::write_input_rows(home.dir.path() / "data" / u8"输入数据.xlsx",
                            {{"子公司", "子", "13800000003", "", ""}, {"丑公司", "丑", "13800000009", "", ""}});
     ASSERT_EQ(run_nivora(args, home.console(), std::nullopt).code, 0) << tail_of(home.console());
     const std::string after = utils::format_datetime(std::chrono::system_clock::now());
@@ -243,7 +243,7 @@ TEST(HeadlessRunner, EveryShippedScenarioRunsItsOwnContactsFromAFreshRootFolder)
         bool has_results;
     } cases[] = {
         {"basic.json", 0, 1, true},
-        {"faults.json", 3, 1, true},
+        {"faults.json", 3, 2, true},
         {"favorites_page.json", 0, 1, true},
         {"main_vanish.json", 3, 2, true},
         {"plus_unrecognisable.json", 3, 0, false},
@@ -262,7 +262,7 @@ TEST(HeadlessRunner, EveryShippedScenarioRunsItsOwnContactsFromAFreshRootFolder)
         EXPECT_EQ(platform::sim::wechat::load_journal(dir.path() / "logs" / "sim-journal.jsonl").size(),
                   c.applications);
         const std::string text = test::read_text(console);
-        const fs::path output = dir.path() / "data" / "输出结果.xlsx";
+        const fs::path output = dir.path() / "data" / u8"输出结果.xlsx";
         // The results line names a ledger only when there is one to look at.
         EXPECT_EQ(text.find("结果见 " + utils::path_text(output)) != std::string::npos, c.has_results) << text;
         EXPECT_EQ(fs::exists(output) && xlsx::read_values(output).rows.size() > 1, c.has_results);

@@ -112,7 +112,7 @@ TEST_F(EngineSimTest, TheProgressMessageShowsBoundedFieldsOnOneLine)
 {
     launch(scenario());
     const std::string huge_company(10000, 'X');
-    data::write_input_rows(dir.path() / "data" / "输入数据.xlsx",
+    data::write_input_rows(dir.path() / "data" / u8"输入数据.xlsx",
                            {{.company = huge_company, .name = "王五\n（总部）", .phone = "13800001111"}});
     run_batch(fast_settings());
 
@@ -131,7 +131,7 @@ TEST_F(EngineSimTest, WeChatsWindowsVanishingEndsPausedSayingTheWindowIsGone)
     Scenario s = scenario();
     s.faults.push_back({.kind = FaultKind::MAIN_VANISH});
     launch(std::move(s));
-    data::write_input_rows(dir.path() / "data" / "输入数据.xlsx", {{.name = "王五", .phone = "13800001111"}});
+    data::write_input_rows(dir.path() / "data" / u8"输入数据.xlsx", {{.name = "王五", .phone = "13800001111"}});
     const auto events = run_batch(fast_settings());
 
     EXPECT_TRUE(client->applications().empty());
@@ -179,7 +179,7 @@ TEST_F(EngineSimTest, AnApplicationWindowLeftOpenByConfirmNeverCarriesTheNextCon
     f.at = 1;
     s.faults.push_back(f);
     launch(s);
-    data::write_input_rows(dir.path() / "data" / "输入数据.xlsx",
+    data::write_input_rows(dir.path() / "data" / u8"输入数据.xlsx",
                            {{.name = "王五", .phone = "13800001111"}, {.name = "孙七", .phone = "13800001112"}});
     run_batch(fast_settings());
 
@@ -189,7 +189,7 @@ TEST_F(EngineSimTest, AnApplicationWindowLeftOpenByConfirmNeverCarriesTheNextCon
     ASSERT_EQ(apps.size(), 1u);
     EXPECT_EQ(apps[0].phone, "13800001112");
     EXPECT_EQ(apps[0].remark, "客户孙七13800001112-20261215");
-    const auto values = xlsx::read_values(dir.path() / "data" / "输出结果.xlsx");
+    const auto values = xlsx::read_values(dir.path() / "data" / u8"输出结果.xlsx");
     ASSERT_EQ(values.rows.size(), 3u);
     EXPECT_EQ(data::cell_text(values.at(2, 6)), "失败-其他");
     EXPECT_EQ(data::cell_text(values.at(3, 6)), "已发送申请");
@@ -206,14 +206,14 @@ TEST_F(EngineSimTest, AContactAddedTooOftenIsRecordedWithItsOwnReasonAndTheBatch
     f.sent = false;
     s.faults.push_back(f);
     launch(s);
-    data::write_input_rows(dir.path() / "data" / "输入数据.xlsx",
+    data::write_input_rows(dir.path() / "data" / u8"输入数据.xlsx",
                            {{.name = "王五", .phone = "13800001111"}, {.name = "孙七", .phone = "13800001112"}});
     const auto events = run_batch(fast_settings());
 
     const auto apps = client->applications();
     ASSERT_EQ(apps.size(), 1u);
     EXPECT_EQ(apps[0].phone, "13800001112");
-    const auto values = xlsx::read_values(dir.path() / "data" / "输出结果.xlsx");
+    const auto values = xlsx::read_values(dir.path() / "data" / u8"输出结果.xlsx");
     ASSERT_EQ(values.rows.size(), 3u);
     EXPECT_EQ(data::cell_text(values.at(2, 6)), "失败-其他");
     EXPECT_EQ(data::cell_text(values.at(2, 7)),

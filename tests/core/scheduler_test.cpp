@@ -116,8 +116,8 @@ TEST_F(EngineTest, NumbersAppliedToInEarlierBatchesAreSkippedWithTheirDay)
     write_input({{.name = "李四", .phone = "13800000002"}});
     run(*make());
     // That batch's records have since been archived into the history.
-    fs::create_directories(data() / "历史数据");
-    fs::rename(output(), data() / "历史数据" / "输出历史_202503.xlsx");
+    fs::create_directories(data() / u8"历史数据");
+    fs::rename(output(), data() / u8"历史数据" / u8"输出历史_202503.xlsx");
     write_input({{.name = "张三", .phone = "13800000001"}});
     run(*make());
     ASSERT_EQ(wechat.journal.size(), 2u);

@@ -134,7 +134,7 @@ TEST(ExcelIo, RemoveRowsByKeysDeletesEveryMatchAndSkipsTheSaveWithoutOne)
 TEST(ExcelIo, ATableWithoutHeaderKeepsItsFirstContact)
 {
     TempDir dir;
-    const auto path = dir / "输入数据.xlsx";
+    const auto path = dir / u8"输入数据.xlsx";
     xlsx::Workbook book = xlsx::Workbook::create("Sheet1");
     book.active_sheet().append_row({std::string("甲"), std::string("张三"), 13800000001.0});
     book.active_sheet().append_row({std::string("乙"), std::string("李四"), std::string("139 0000 0002")});

@@ -50,7 +50,7 @@ model::Row sent_row(std::string company, std::string phone)
 TEST(TableHeldElsewhere, SaveFailsWithTheUsersMessageLeavesTheFileAndNoTemporaryFile)
 {
     TempDir dir;
-    const fs::path folder = dir / "新建文件夹";
+    const fs::path folder = dir / u8"新建文件夹";
     const fs::path ledger = ensure_result_files(folder).first;
     OutputWriter writer(ledger, 1);
     writer.append(sent_row("甲公司", "13800000001"));

@@ -651,7 +651,7 @@ TEST_F(AppTest, SavingTheImportMappingKeepsThePlusPositionTheEngineStored)
     on_disk.plus_button_rel = std::array<double, 2>{0.25, 0.05};
     data::save(on_disk, config());
 
-    write_sheet(data() / "客户.xlsx", {"单位", "号"}, {{"甲公司", ""}});
+    write_sheet(data() / u8"客户.xlsx", {"单位", "号"}, {{"甲公司", ""}});
     app->flows().imports.check_dropped();
     ASSERT_NE(app->flows().imports.mapping_dialog(), nullptr);
     app->flows().imports.mapping_dialog()->findChildren<QComboBox*>()[1]->setCurrentText("其他电话");
@@ -666,7 +666,7 @@ TEST_F(AppTest, SavingTheImportMappingKeepsThePlusPositionTheEngineStored)
 TEST_F(AppTest, SheetWithoutHeaderAsksForTheColumnsAndImportsTheFirstContact)
 {
     // The first contact sits in row 1, where a header would be.
-    write_sheet(data() / "无表头.xlsx", {"甲公司", "张三", "13800138000"}, {{"乙公司", "李四", "13900139000"}});
+    write_sheet(data() / u8"无表头.xlsx", {"甲公司", "张三", "13800138000"}, {{"乙公司", "李四", "13900139000"}});
     app->flows().imports.check_dropped();
     RunDialog* dialog = app->flows().imports.mapping_dialog();
     ASSERT_NE(dialog, nullptr);
@@ -800,8 +800,8 @@ TEST_F(AppTest, AnOldFormatFileIsExplainedOnceAndSetAside)
 {
     const std::string advice = " 是旧版 .xls 或加了密码的表格，读不了，已跳过：请另存为 .xlsx 后再放进来";
     // A real .xls, and an old workbook that only carries the new extension.
-    nivora::test::write_text(data() / "旧表.xls", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
-    nivora::test::write_text(data() / "改名.xlsx",
+    nivora::test::write_text(data() / u8"旧表.xls", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+    nivora::test::write_text(data() / u8"改名.xlsx",
                              std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") + std::string(600, '\0'));
     const struct {
         const char* name;
