@@ -280,7 +280,7 @@ TEST(Importer, MappedRowsJoinInMappingOrder)
 TEST(Importer, SpaceGroupedNumbersInTwoPhoneColumnsBothCount)
 {
     SheetData sheet;
-    sheet.path = "名单.xlsx";
+    sheet.path = u8"名单.xlsx";
     sheet.headers = {"姓名", "电话", "手机"};
     sheet.mapping = {{0, "name"}, {1, "phone"}, {2, "phone"}};
     sheet.rows = {{"张三", "138 0000 0001", "139 0000 0002"}};
