@@ -25,7 +25,8 @@ std::unique_ptr<test::ChildProcess> hold(const fs::path& file, const fs::path& f
 {
     const fs::path ready = folder / "held";
     auto holder = std::make_unique<test::ChildProcess>(
-        HOLD_FILE_EXE, std::vector<std::string>{utils::path_text(file), utils::path_text(ready)}, folder / "holder.txt");
+        HOLD_FILE_EXE, std::vector<std::string>{utils::path_text(file), utils::path_text(ready)},
+        folder / "holder.txt");
     for (int i = 0; i < 3000 && !fs::exists(ready); ++i) {
         if (holder->exit_code()) {
             break;

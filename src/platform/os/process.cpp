@@ -8,6 +8,7 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
+// shellapi.h needs the types of windows.h before it.
 #include <shellapi.h>
 #else
 #include <cstdlib>
