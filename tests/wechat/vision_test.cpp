@@ -439,8 +439,19 @@ TEST(Vision, BorderRowsNeedTheFraction)
 struct FormScene {
     Image image{600, 400, WHITE};
     OcrItem label = item("备注", 60, 40, 100, 60);
+    Rgb border{224, 224, 224};
 
-    void line(int row, int thickness = 1) { image.fill({40, row, 560, row + thickness}, Rgb{224, 224, 224}); }
+    void line(int row, int thickness = 1) { image.fill({40, row, 560, row + thickness}, border); }
+    // The dark theme: a dark ground, the box a shade lighter inside a light border.
+    void dark(int box_top = -1, int box_bottom = -1)
+    {
+        image = Image(600, 400, Rgb{38, 38, 38});
+        image.fill({60, 44, 100, 56}, Rgb{200, 200, 200});  // the label's strokes
+        if (box_top >= 0) {
+            image.fill({40, box_top, 560, box_bottom}, Rgb{44, 44, 44});
+        }
+        border = Rgb{70, 70, 70};
+    }
 };
 
 TEST(Vision, FindBoxBelowTakesTheNearestOfTwoBoxes)
@@ -459,6 +470,19 @@ TEST(Vision, FindBoxBelowGroupsThickBorders)
     s.line(90, 2);   // rows 90, 91
     s.line(130, 3);  // rows 130..132
     EXPECT_EQ(find_box_below(s.image, s.label), (BoxBelow{300, 110, 91, 130}));
+}
+
+TEST(Vision, FindBoxBelowFindsTheBoxOnADarkForm)
+{
+    FormScene s;
+    s.dark(90, 130);
+    s.line(90);
+    s.line(130);
+    EXPECT_EQ(find_box_below(s.image, s.label), (BoxBelow{300, 110, 90, 130}));
+
+    FormScene none;  // a shaded box without borders is no pair of lines
+    none.dark(90, 130);
+    EXPECT_FALSE(find_box_below(none.image, none.label));
 }
 
 TEST(Vision, FindBoxBelowGivesNoneWithoutABox)
