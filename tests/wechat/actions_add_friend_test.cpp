@@ -60,19 +60,24 @@ TEST_F(AddFriend, SearchVerdictsOfTheClient)
         const char* phone;
         int window_height;
         SearchVerdict verdict;
+        const char* wording = "classic";
     } cases[] = {
         {STRANGER, 540, {SearchKind::FOUND, "已搜到，可以添加"}},
         {FRIEND, 540, {SearchKind::ALREADY_FRIEND, "已是好友（界面显示「发消息」）"}},
         {FRIEND, 420, {SearchKind::ALREADY_FRIEND, "已是好友（资料卡有「朋友资料」和备注/标签）"}},
         {NOBODY, 540, {SearchKind::NOT_FOUND, "无法找到该用户"}},
         {"13600009999", 540, {SearchKind::NOT_FOUND, "无法找到该用户"}},
+        {NOBODY, 540, {SearchKind::NOT_FOUND, "无法找到该用户"}, "4x"},
+        {STRANGER, 540, {SearchKind::FOUND, "已搜到，可以添加"}, "4x"},
     };
     for (const auto& c : cases) {
         Scenario s = base_scenario();
         s.add_window_height = c.window_height;
+        s.wording = c.wording;
         start_direct(s);
         const Window add = actions->open_add_friend();
-        EXPECT_EQ(actions->search_phone(add, c.phone), c.verdict) << c.phone << " " << c.window_height;
+        EXPECT_EQ(actions->search_phone(add, c.phone), c.verdict)
+            << c.phone << " " << c.window_height << " " << c.wording;
         EXPECT_EQ(client->searches(), 1);
         EXPECT_TRUE(client->applications().empty());
     }

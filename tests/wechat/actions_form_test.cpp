@@ -74,6 +74,19 @@ TEST_F(Form, FillsReadsBackAndSendsExactlyWhatWasAsked)
     EXPECT_EQ(journal(), (std::vector<Application>{sent(STRANGER, GREETING, REMARK, {"客户B"})}));
 }
 
+TEST_F(Form, RemarkFieldUnderTheNewerClientsLabelIsFilled)
+{
+    Scenario s = base_scenario();
+    s.wording = "4x";
+    start(s);
+    const Window apply = applying();
+    const FormResult form = actions->fill_application_form(apply, GREETING, REMARK, "");
+    ASSERT_TRUE(form.ok);
+    EXPECT_EQ(client->box_text(BoxId::REMARK), REMARK);
+    EXPECT_TRUE(actions->confirm_send(apply).sent);
+    EXPECT_EQ(journal(), (std::vector<Application>{sent(STRANGER, GREETING, REMARK, {})}));
+}
+
 TEST_F(Form, EmptyGreetingClearsWhatWeChatPutThere)
 {
     start_direct();

@@ -188,6 +188,38 @@ TEST(LocatorFind, KeywordOrderOutranksItemOrderAndMatchQuality)
     EXPECT_FALSE(loc.find_any({item("取消", 1, 1)}, {"menu_anchor", "confirm"}));
 }
 
+TEST(LocatorFind, ShippedWordsKnowBothClientGenerationsWithoutFalseMatches)
+{
+    const Locator loc = shipped();
+    struct Case {
+        const char* text;
+        std::string_view key;
+        bool found;
+    };
+    const Case cases[] = {
+        {"找不到相关账号或内容", anchor::ADD_NOT_FOUND, true},
+        {"找不到相关帐号或内容", anchor::ADD_NOT_FOUND, true},
+        {"无法找到该用户，请检查你填写的账号是否正确。", anchor::ADD_NOT_FOUND, true},
+        {"被搜账号状态异常，无法显示", anchor::ADD_NOT_FOUND, true},
+        {"被搜帐号状态异常，无法显示", anchor::ADD_NOT_FOUND, true},
+        {"找到相关账号", anchor::ADD_NOT_FOUND, false},
+        {"搜索网络结果", anchor::ADD_NOT_FOUND, false},
+        {"账号状态", anchor::ADD_NOT_FOUND, false},
+        {"修改备注", anchor::REMARK_LABEL, true},
+        {"修改备往", anchor::REMARK_LABEL, true},
+        {"备注名", anchor::REMARK_LABEL, true},
+        {"修改标签", anchor::REMARK_LABEL, false},
+        {"备注信息", anchor::REMARK_LABEL, false},
+        {"修改", anchor::REMARK_LABEL, false},
+        {"修改标签", anchor::TAG_LABEL, false},
+        {"发送添加朋友申请", anchor::VERIFY_LABEL, true},
+        {"设置朋友权限", anchor::PERMISSION_LABEL, true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(loc.has({item(c.text, 10, 10)}, c.key), c.found) << c.text << " as " << c.key;
+    }
+}
+
 TEST(LocatorChips, ReadsTheTagsBetweenTheLabels)
 {
     const Locator loc(minimal());

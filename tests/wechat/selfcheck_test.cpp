@@ -79,7 +79,7 @@ TEST_F(SelfCheck, WeChatClosedGivesFourItemsAndNothingToTheSink)
     EXPECT_FALSE(wechat_running(*desktop, clock));
 }
 
-TEST_F(SelfCheck, UnreadableSearchWordFailsTheLastThreeItems)
+TEST_F(SelfCheck, UnreadableSearchWordFailsAndThePlusItemsOnlyWarn)
 {
     start_direct();
     // A search word the window does not show, as when it is too narrow to draw it.
@@ -87,29 +87,60 @@ TEST_F(SelfCheck, UnreadableSearchWordFailsTheLastThreeItems)
     config["anchors"]["add_search_entry"] = {"查找"};
     const auto loc = std::make_shared<const Locator>(config);
     const SelfCheckReport r = run_self_check(*desktop, clock, loc);
-    EXPECT_EQ(r.summary(), "以下项目不支持：「搜索」二字可识别、「+」按钮可识别、「+」在屏幕可见范围内");
+    EXPECT_EQ(r.summary(), "以下项目不支持：「搜索」二字可识别");
     EXPECT_EQ(r.lines().at(4), "❌ 「搜索」二字可识别：窗口太窄或字体异常，请把微信窗口拉宽一点");
 }
 
-TEST_F(SelfCheck, UnrecognisablePlusFailsItsTwoItems)
+TEST_F(SelfCheck, UnrecognisablePlusOnlyWarnsAndPointsToTheClickByHand)
 {
     Scenario s = base_scenario();
     s.faults.push_back(fault(FaultKind::PLUS_UNRECOGNISABLE));
     start_direct(s);
     const SelfCheckReport r = check();
-    EXPECT_EQ(r.summary(), "以下项目不支持：「+」按钮可识别、「+」在屏幕可见范围内");
-    EXPECT_EQ(r.lines().at(5), "❌ 「+」按钮可识别：形状识别失败，可让程序在运行时请你手动点一次");
+    EXPECT_TRUE(r.ok());
+    EXPECT_EQ(r.summary(), "本机可正常使用");
+    EXPECT_EQ(r.lines().at(5),
+              "⚠️ 「+」按钮可识别：形状识别失败，可让程序在运行时请你手动点一次");
+    EXPECT_EQ(r.lines().at(6), "⚠️ 「+」在屏幕可见范围内：「+」未识别，无法判断");
 }
 
-TEST_F(SelfCheck, PlusOnASecondMonitorIsOutOfReach)
+TEST_F(SelfCheck, PlusOnAnyMonitorIsInReach)
+{
+    const struct {
+        std::vector<Rect> monitors;
+        Rect window;
+        bool reachable;
+    } cases[] = {
+        {{{0, 0, 1920, 1080}, {1920, 0, 3840, 1080}}, {2000, 100, 2960, 780}, true},
+        {{{0, 0, 1920, 1080}, {-1920, 0, 0, 1080}}, {-1800, 100, -840, 780}, true},
+    };
+    for (const auto& c : cases) {
+        Scenario s = base_scenario();
+        s.monitors = c.monitors;
+        s.main_window = c.window;
+        start_direct(s);
+        const SelfCheckReport r = check();
+        EXPECT_EQ(r.ok(), c.reachable) << c.window.left;
+        EXPECT_EQ(r.lines().at(6),
+                  c.reachable ? "✅ 「+」在屏幕可见范围内" : "❌ 「+」在屏幕可见范围内：请把微信窗口往屏幕中间挪一下")
+            << c.window.left;
+    }
+}
+
+TEST_F(SelfCheck, OldClientIsNamedWithTheUpdateItNeeds)
 {
     Scenario s = base_scenario();
-    s.monitors = {{0, 0, 1920, 1080}, {1920, 0, 3840, 1080}};
-    s.main_window = Rect{2000, 100, 2960, 780};
+    OtherWindow old;
+    old.image = "C:\\Program Files\\Tencent\\WeChat\\WeChat.exe";
+    old.title = "微信";
+    old.rect = {100, 100, 900, 700};
+    s.other_windows.push_back(old);
     start_direct(s);
+    desktop->destroy_window(client->main_window());
     const SelfCheckReport r = check();
-    EXPECT_EQ(r.summary(), "以下项目不支持：「+」在屏幕可见范围内");
-    EXPECT_EQ(r.lines().at(6), "❌ 「+」在屏幕可见范围内：请把微信窗口往屏幕中间挪一下");
+    ASSERT_EQ(r.items.size(), 4u);
+    EXPECT_EQ(r.lines().at(3),
+              "❌ 微信主窗口：打开的是旧版微信（WeChat.exe），本工具需要微信 4.x，请先把微信更新到最新版");
 }
 
 TEST_F(SelfCheck, OtherSystemsOnlyWarn)

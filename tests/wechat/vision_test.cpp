@@ -269,6 +269,160 @@ TEST(Vision, FindPlusRejectsWhatIsNotACrossedGreyRing)
     }
 }
 
+// A synthetic strip like the top of a chat list at a display scale: a search
+// field holding "搜索" and, right of it, a mark drawn with anti-aliasing
+// (4 x 4 samples per pixel) in the theme's glyph colour on its background.
+struct Theme {
+    const char* name;
+    Rgb ground;
+    Rgb field;
+    Rgb glyph;
+};
+constexpr Theme LIGHT{"light", {247, 247, 247}, {226, 226, 226}, {88, 88, 88}};
+constexpr Theme DARK{"dark", {47, 47, 47}, {60, 60, 60}, {171, 171, 171}};
+
+struct ScaledStrip {
+    double scale;
+    Theme theme;
+    Image image;
+    std::vector<OcrItem> items;
+    double cx;
+    double cy;
+
+    ScaledStrip(double s, Theme t)
+        : scale(s), theme(t), image(static_cast<int>(220 * s), static_cast<int>(60 * s), t.ground), cx(170 * s + 0.37),
+          cy(30 * s + 0.21)
+    {
+        image.fill(
+            {static_cast<int>(10 * s), static_cast<int>(16 * s), static_cast<int>(140 * s), static_cast<int>(44 * s)},
+            t.field);
+        items = {item("搜索", 34 * s, 22 * s, 62 * s, 38 * s)};
+    }
+
+    // Paints the pixels where inside(x, y) holds for part of the samples.
+    template <typename Inside> void paint(Inside inside)
+    {
+        for (int y = 0; y < image.height; ++y) {
+            for (int x = 0; x < image.width; ++x) {
+                int hits = 0;
+                for (int i = 0; i < 16; ++i) {
+                    hits += inside(x + (i % 4 + 0.5) / 4 - cx, y + (i / 4 + 0.5) / 4 - cy) ? 1 : 0;
+                }
+                if (hits == 0) {
+                    continue;
+                }
+                const auto old = image.at(x, y);
+                auto mix = [&](std::uint8_t from, std::uint8_t to) {
+                    return static_cast<std::uint8_t>(std::lround(from + (to - from) * hits / 16.0));
+                };
+                image.set(x, y, Rgb{mix(old.r, theme.glyph.r), mix(old.g, theme.glyph.g), mix(old.b, theme.glyph.b)});
+            }
+        }
+    }
+    // Radius and arm in logical pixels at 100 %, stroke too.
+    void ring(double radius, double stroke)
+    {
+        const double r = radius * scale;
+        const double half = stroke * scale / 2;
+        paint([=](double dx, double dy) { return std::abs(std::hypot(dx, dy) - r) <= half; });
+    }
+    void cross(double arm, double stroke)
+    {
+        const double a = arm * scale;
+        const double half = stroke * scale / 2;
+        paint([=](double dx, double dy) {
+            return (std::abs(dx) <= half && std::abs(dy) <= a) || (std::abs(dy) <= half && std::abs(dx) <= a);
+        });
+    }
+    void square(double side, double stroke)
+    {
+        const double h = side * scale / 2;
+        const double half = stroke * scale / 2;
+        paint([=](double dx, double dy) {
+            const double d = std::max(std::abs(dx), std::abs(dy));
+            return std::abs(d - h) <= half;
+        });
+    }
+    void disc(double radius)
+    {
+        const double r = radius * scale;
+        paint([=](double dx, double dy) { return std::hypot(dx, dy) <= r; });
+    }
+};
+
+constexpr double SCALES[] = {1.0, 1.25, 1.5, 1.75, 2.0};
+
+TEST(Vision, FindPlusFindsAntiAliasedRingsAtEveryScaleInBothThemes)
+{
+    const double strokes[] = {1.0, 1.4, 2.0};
+    for (const Theme& theme : {LIGHT, DARK}) {
+        for (double scale : SCALES) {
+            for (double stroke : strokes) {
+                ScaledStrip s(scale, theme);
+                s.ring(10, stroke);
+                s.cross(5, stroke);
+                const auto plus = find_plus(s.image, s.items);
+                const std::string where =
+                    std::string(theme.name) + " at " + std::to_string(scale) + ", stroke " + std::to_string(stroke);
+                ASSERT_TRUE(plus) << where;
+                EXPECT_LE(std::abs(plus->cx - s.cx), 1.0) << where;
+                EXPECT_LE(std::abs(plus->cy - s.cy), 1.0) << where;
+            }
+        }
+    }
+}
+
+TEST(Vision, FindPlusSeesNoButtonInLookAlikesAtAnyScale)
+{
+    struct Case {
+        const char* what;
+        void (*draw)(ScaledStrip&);
+    };
+    const Case cases[] = {
+        {"nothing", [](ScaledStrip&) {}},
+        {"ring alone", [](ScaledStrip& s) { s.ring(10, 1.4); }},
+        {"cross alone", [](ScaledStrip& s) { s.cross(5, 1.4); }},
+        {"filled disc", [](ScaledStrip& s) { s.disc(10); }},
+        {"square with a cross",
+         [](ScaledStrip& s) {
+             s.square(20, 1.4);
+             s.cross(5, 1.4);
+         }},
+        {"ring with a dot",
+         [](ScaledStrip& s) {
+             s.ring(10, 1.4);
+             s.disc(1.5);
+         }},
+    };
+    for (const Theme& theme : {LIGHT, DARK}) {
+        for (double scale : SCALES) {
+            for (const auto& c : cases) {
+                ScaledStrip s(scale, theme);
+                c.draw(s);
+                EXPECT_FALSE(find_plus(s.image, s.items)) << c.what << ", " << theme.name << " at " << scale;
+            }
+        }
+    }
+}
+
+TEST(Vision, ContrastMaskTakesMarksOfEitherPolarityAgainstTheirOwnGround)
+{
+    Image img(64, 8, Rgb{40, 40, 40});
+    img.fill({32, 0, 64, 8}, Rgb{240, 240, 240});
+    img.set(5, 3, Rgb{200, 200, 200});  // light on dark
+    img.set(40, 3, Rgb{90, 90, 90});    // dark on light
+    img.set(10, 3, Rgb{70, 70, 70});    // too close to its ground
+    img.set(50, 3, Rgb{220, 60, 60});   // coloured
+    const Mask m = contrast_mask(img, {0, 0, 64, 8}, 48, 35);
+    int set = 0;
+    for (auto b : m.bits) {
+        set += b;
+    }
+    EXPECT_EQ(set, 2);
+    EXPECT_TRUE(m.at(5, 3));
+    EXPECT_TRUE(m.at(40, 3));
+}
+
 TEST(Vision, BorderRowsNeedTheFraction)
 {
     Image img(100, 10, WHITE);
@@ -285,8 +439,19 @@ TEST(Vision, BorderRowsNeedTheFraction)
 struct FormScene {
     Image image{600, 400, WHITE};
     OcrItem label = item("备注", 60, 40, 100, 60);
+    Rgb border{224, 224, 224};
 
-    void line(int row, int thickness = 1) { image.fill({40, row, 560, row + thickness}, Rgb{224, 224, 224}); }
+    void line(int row, int thickness = 1) { image.fill({40, row, 560, row + thickness}, border); }
+    // The dark theme: a dark ground, the box a shade lighter inside a light border.
+    void dark(int box_top = -1, int box_bottom = -1)
+    {
+        image = Image(600, 400, Rgb{38, 38, 38});
+        image.fill({60, 44, 100, 56}, Rgb{200, 200, 200});  // the label's strokes
+        if (box_top >= 0) {
+            image.fill({40, box_top, 560, box_bottom}, Rgb{44, 44, 44});
+        }
+        border = Rgb{70, 70, 70};
+    }
 };
 
 TEST(Vision, FindBoxBelowTakesTheNearestOfTwoBoxes)
@@ -305,6 +470,19 @@ TEST(Vision, FindBoxBelowGroupsThickBorders)
     s.line(90, 2);   // rows 90, 91
     s.line(130, 3);  // rows 130..132
     EXPECT_EQ(find_box_below(s.image, s.label), (BoxBelow{300, 110, 91, 130}));
+}
+
+TEST(Vision, FindBoxBelowFindsTheBoxOnADarkForm)
+{
+    FormScene s;
+    s.dark(90, 130);
+    s.line(90);
+    s.line(130);
+    EXPECT_EQ(find_box_below(s.image, s.label), (BoxBelow{300, 110, 90, 130}));
+
+    FormScene none;  // a shaded box without borders is no pair of lines
+    none.dark(90, 130);
+    EXPECT_FALSE(find_box_below(none.image, none.label));
 }
 
 TEST(Vision, FindBoxBelowGivesNoneWithoutABox)

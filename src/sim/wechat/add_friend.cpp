@@ -189,6 +189,10 @@ void AddFriendWindow::show_result(std::vector<Item>& out, int W, int H) const
         break;
     }
     case PersonKind::NOT_FOUND:
+        if (scenario_.wording == "4x") {
+            out.push_back(centred_text({0, y0 + 10, W, y0 + 40}, "找不到相关账号或内容", 14, TEXT_MAIN));
+            break;
+        }
         out.push_back(centred_text({0, y0 + 10, W, y0 + 40}, "无法找到该用户", 14, TEXT_MAIN));
         out.push_back(centred_text({0, y0 + 40, W, y0 + 64}, "请检查你填写的账号是否正确。", 12, TEXT_GREY));
         break;

@@ -113,7 +113,7 @@ std::vector<Item> ApplicationForm::layout(int W, int H) const
         ly += 22;
     }
 
-    out.push_back(text(20, 168, "备注", 13, TEXT_GREY));
+    out.push_back(text(20, 168, scenario_.wording == "4x" ? "修改备注" : "备注", 13, TEXT_GREY));
     const Rect remark{20, 192, W - 20, 228};
     out.push_back(bordered(remark, BOX_BORDER, WHITE, {HitKind::BOX, static_cast<int>(BoxId::REMARK)}));
     if (!remark_.text.empty()) {

@@ -160,6 +160,10 @@ Scenario parse_scenario(const utils::Json& j)
         }
         s.open_chat = text_of(j, "open_chat");
         s.risk_text = text_of(j, "risk_text", s.risk_text);
+        s.wording = text_of(j, "wording", s.wording);
+        if (s.wording != "classic" && s.wording != "4x") {
+            bad("wording 应为 classic 或 4x");
+        }
         s.add_window_height = static_cast<int>(number_of(j, "add_window_height", s.add_window_height));
         if (j.contains("delays")) {
             const auto& d = j["delays"];
