@@ -66,6 +66,63 @@ bool names_other_phone(std::string_view key)
                        [&](std::string_view marker) { return utils::contains(key, marker); });
 }
 
+// Traditional characters of the alias words, with their simplified forms:
+// 收件人手機 and 聯絡電話 are phone headers as much as 手机 and 联系电话.
+constexpr std::array<std::pair<char32_t, char32_t>, 21> TRADITIONAL_CHARS = {{
+    {U'機', U'机'}, {U'電', U'电'}, {U'話', U'话'}, {U'號', U'号'}, {U'碼', U'码'}, {U'聯', U'联'}, {U'繫', U'系'},
+    {U'係', U'系'}, {U'絡', U'络'}, {U'備', U'备'}, {U'註', U'注'}, {U'說', U'说'}, {U'稱', U'称'}, {U'單', U'单'},
+    {U'業', U'业'}, {U'負', U'负'}, {U'責', U'责'}, {U'員', U'员'}, {U'價', U'价'}, {U'資', U'资'}, {U'訊', U'讯'},
+}};
+
+std::string simplified(std::string_view text)
+{
+    std::string out;
+    for (char32_t cp : utils::code_points(text)) {
+        for (const auto& [traditional, simple] : TRADITIONAL_CHARS) {
+            if (cp == traditional) {
+                cp = simple;
+                break;
+            }
+        }
+        out += utils::to_utf8(cp);
+    }
+    return out;
+}
+
+// Header cells are short labels. A sentence, or a label followed by its text
+// ("备注：以上为本公司客户…"), is a note above or below the table, whatever
+// alias words it happens to contain.
+bool looks_like_note(std::string_view cell)
+{
+    // A header's remarks in brackets ("手机（多个用，隔开）") are no sentence.
+    std::string text;
+    int depth = 0;
+    for (char32_t cp : utils::code_points(utils::trim(cell))) {
+        if (cp == U'(' || cp == U'（' || cp == U'【' || cp == U'[') {
+            ++depth;
+        } else if (cp == U')' || cp == U'）' || cp == U'】' || cp == U']') {
+            depth = std::max(0, depth - 1);
+        } else if (depth == 0) {
+            text += utils::to_utf8(cp);
+        }
+    }
+    if (utils::length(text) > 20) {
+        return true;
+    }
+    for (std::string_view mark : {"。", "，", "；", "！", "？", ";", "!", "?"}) {
+        if (utils::contains(text, mark)) {
+            return true;
+        }
+    }
+    for (std::string_view colon : {":", "："}) {
+        const auto at = text.find(colon);
+        if (at != std::string::npos && !utils::trim(std::string_view(text).substr(at + colon.size())).empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 bool has_phone(std::string_view text) { return !validate::split_phones(text).empty(); }
 
 bool is_blank(std::string_view text) { return utils::trim(text).empty(); }
@@ -236,15 +293,18 @@ namespace detail {
 
 std::optional<std::string_view> match_field(std::string_view header, const SavedMapping& saved)
 {
-    const std::string key = normalize_header(header);
-    if (key.empty()) {
+    const std::string saved_key = normalize_header(header);
+    if (saved_key.empty()) {
         return std::nullopt;
     }
-    if (const auto it = saved.find(key); it != saved.end()) {
+    if (const auto it = saved.find(saved_key); it != saved.end()) {
         if (const auto index = field_index(it->second)) {
             return FIELD_ORDER[*index];
         }
     }
+    // The aliases are simplified Chinese; the saved mapping keeps the header
+    // as the user saw it.
+    const std::string key = simplified(saved_key);
     for (const NormalAlias& alias : normal_aliases()) {
         if (alias.key == key) {
             return alias.field;
@@ -289,7 +349,7 @@ std::optional<std::size_t> find_header_row(const TextMatrix& matrix, const Saved
     for (std::size_t r = 0; r < limit; ++r) {
         const auto score =
             static_cast<std::size_t>(std::count_if(matrix[r].begin(), matrix[r].end(), [&](const std::string& c) {
-                return match_field(c, saved).has_value();
+                return !looks_like_note(c) && match_field(c, saved).has_value();
             }));
         if (score > best_score) {
             best = r;
@@ -300,7 +360,8 @@ std::optional<std::size_t> find_header_row(const TextMatrix& matrix, const Saved
         return best;
     }
     for (std::size_t r = 0; r < limit; ++r) {
-        if (std::any_of(matrix[r].begin(), matrix[r].end(), [](const std::string& c) { return !is_blank(c); })) {
+        if (std::any_of(matrix[r].begin(), matrix[r].end(),
+                        [](const std::string& c) { return !is_blank(c) && !looks_like_note(c); })) {
             return r;
         }
     }

@@ -88,6 +88,16 @@ void ImportFlow::check_dropped()
             set_aside_old_format(name);
             return;
         }
+        if (workbook_error != nullptr && (workbook_error->kind() == xlsx::ErrorKind::password_protected ||
+                                          workbook_error->kind() == xlsx::ErrorKind::binary_workbook ||
+                                          workbook_error->kind() == xlsx::ErrorKind::not_worksheet)) {
+            // Trying again cannot help; the message says what the user can do.
+            utils::get_logger().error("投放文件读不了：" + name + "：" + utils::describe_error(e));
+            skip_.insert(name);
+            context_.set_action(to_qstring(name + " 读不了，已跳过"));
+            context_.prompter().info(&context_.window(), "这个文件读不了", to_qstring(e.what()));
+            return;
+        }
         const int n = ++failures_[name];
         utils::get_logger().error("投放文件读不了（第 " + std::to_string(n) + " 次）：" + name + "：" +
                                   utils::describe_error(e));

@@ -123,6 +123,13 @@ TEST(Importer, MatchesHeadersToFields)
         {"第二电话号码", "other_phones"},
         {"其他电话号码(选填)", "other_phones"},
         {"其它联系电话", "other_phones"},
+        // Traditional Chinese headers match the same aliases.
+        {"收件人手機", "phone"},
+        {"手機號碼", "phone"},
+        {"聯絡電話", "phone"},
+        {"備用電話", "other_phones"},
+        {"公司名稱", "company"},
+        {"備註", "remark"},
         // The saved mapping comes first, even over a phone alias.
         {"联系电话：", "other_phones"},
         {"客户", "name"},
@@ -158,6 +165,14 @@ TEST(Importer, FindsHeaderRow)
         {"first row is data", {{"张三", phone}, {"李四", mobile(2)}}, std::nullopt},
         {"data before an alias row", {{"姓名", "备注", phone}, {"说明"}, {"张三", phone}}, std::nullopt},
         {"only blanks above the data", {{"", ""}, {phone}, {"Name", "Mobile"}}, std::nullopt},
+        // Notes hold alias words in sentences; they are never the header.
+        {"note above the header", {{"备注：以下为本公司客户，请勿外传"}, {"单位", "号码"}, {"甲", phone}}, 1},
+        {"footer note below rows without mobiles",
+         {{"单位", "号码"}, {"甲公司", "010-12345678"}, {"备注: 本公司电话均为座机", "负责人：王五"}},
+         0},
+        {"a header's remark in brackets is no note",
+         {{"说明"}, {"公司名称（全称，与执照一致）", "手机（多个用，隔开）"}, {"甲", phone}},
+         1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(detail::find_header_row(c.matrix, {}), c.want) << c.what;

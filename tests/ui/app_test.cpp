@@ -819,6 +819,24 @@ TEST_F(AppTest, AnOldFormatFileIsExplainedOnceAndSetAside)
     EXPECT_EQ(prompter.shown.size(), 2u);
 }
 
+TEST_F(AppTest, AnEncryptedWorkbookIsExplainedOnceWithWhatToDo)
+{
+    std::string stream_name;
+    for (char c : std::string("EncryptedPackage")) {
+        stream_name += c;
+        stream_name += '\0';
+    }
+    nivora::test::write_text(data() / u8"加密.xlsx",
+                             std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1") + std::string(600, '\0') + stream_name);
+    app->flows().imports.check_dropped();
+    ASSERT_EQ(prompter.shown.size(), 1u);
+    EXPECT_EQ(prompter.shown.back().title, "这个文件读不了");
+    EXPECT_NE(prompter.shown.back().text.find("用密码进行加密"), std::string::npos) << prompter.shown.back().text;
+    EXPECT_EQ(action(), "加密.xlsx 读不了，已跳过");
+    app->flows().imports.check_dropped();
+    EXPECT_EQ(prompter.shown.size(), 1u);
+}
+
 TEST_F(AppTest, DroppedFilesWaitWhileARunIsOn)
 {
     write_sheet(data() / u8"名单.xlsx", {"公司", "手机号"}, {{"甲公司", "13800138000"}});

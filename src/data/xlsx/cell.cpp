@@ -5,24 +5,58 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace nivora::xlsx {
 
 namespace {
 
+// Excel keeps 15 significant digits and shows no more: an ID card number
+// stored as a number is 310101195608231000 there, and the digits a double
+// holds past the fifteenth (…0976) are not in the file's meaning.
 std::string number_text(double v)
 {
     if (!std::isfinite(v)) {
         return v != v ? "nan" : (v > 0 ? "inf" : "-inf");
     }
-    char buf[400];
     if (v == 0) {
         return "0";
     }
-    const bool whole = std::trunc(v) == v;
-    const auto fmt = (!whole && std::fabs(v) < 1e-4) ? std::chars_format::scientific : std::chars_format::fixed;
-    auto res = std::to_chars(buf, buf + sizeof buf, v, fmt);
-    return std::string(buf, res.ptr);
+    char buf[64];
+    // d.dddddddddddddde±x: fifteen significant digits and an exponent.
+    const auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, 14);
+    const std::string_view sci(buf, static_cast<std::size_t>(res.ptr - buf));
+    const auto e_at = sci.find('e');
+    std::string digits;
+    for (char c : sci.substr(0, e_at)) {
+        if (c != '.') {
+            digits += c;
+        }
+    }
+    while (digits.size() > 1 && digits.back() == '0') {
+        digits.pop_back();
+    }
+    const int exponent = std::atoi(std::string(sci.substr(e_at + 1)).c_str());
+    std::string out = v < 0 ? "-" : "";
+    const auto n = static_cast<int>(digits.size());
+    if (exponent < -4) {
+        // Small fractions in scientific form, as before: 1e-05, 2.5e-07.
+        out += digits.substr(0, 1);
+        if (n > 1) {
+            out += "." + digits.substr(1);
+        }
+        char tail[16];
+        std::snprintf(tail, sizeof tail, "e-%02d", -exponent);
+        return out + tail;
+    }
+    if (exponent < 0) {
+        return out + "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+    }
+    if (exponent >= n - 1) {
+        return out + digits + std::string(static_cast<std::size_t>(exponent - (n - 1)), '0');
+    }
+    const auto point = static_cast<std::size_t>(exponent + 1);
+    return out + digits.substr(0, point) + "." + digits.substr(point);
 }
 
 // Days since 1970-01-01 of a civil date, and back (proleptic Gregorian).

@@ -28,9 +28,10 @@ using Cell = std::variant<std::monostate, double, std::string, bool, DateTime>;
 
 inline bool is_empty(const Cell& c) { return std::holds_alternative<std::monostate>(c); }
 
-// The text of a value as the tables read it: empty -> "", a whole number ->
-// its integer digits (13800000001.0 -> "13800000001"), any other number in its
-// shortest form, TRUE/FALSE, a date-time as "YYYY-MM-DD HH:MM:SS" (a time alone
+// The text of a value as the tables read it: empty -> "", a number with the
+// 15 significant digits Excel shows and no more, a whole one as integer digits
+// (13800000001.0 -> "13800000001", 3.1010119560823098E+17 ->
+// "310101195608231000"), TRUE/FALSE, a date-time as "YYYY-MM-DD HH:MM:SS" (a time alone
 // as "HH:MM:SS"), text with Unicode white space trimmed at both ends.
 std::string cell_text(const Cell& c);
 

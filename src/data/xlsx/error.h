@@ -17,6 +17,9 @@ enum class ErrorKind {
     unsupported,          // a compression method other than stored or deflate
     damaged,              // broken zip data or XML
     not_worksheet,        // the sheet asked for is a chart sheet or missing
+    sheet_full,           // a row would go past the last row a sheet can have
+    password_protected,   // an encrypted workbook (an OLE2 file holding an EncryptedPackage)
+    binary_workbook,      // an .xlsb workbook under another name
 };
 
 // Every failure of the workbook layer. what() is a complete Chinese sentence
@@ -51,6 +54,9 @@ public:
         case ErrorKind::unsupported: return "不支持的压缩方式";
         case ErrorKind::damaged: return "文件已损坏";
         case ErrorKind::not_worksheet: return "不是工作表";
+        case ErrorKind::sheet_full: return "工作表已满";
+        case ErrorKind::password_protected: return "加密的工作簿";
+        case ErrorKind::binary_workbook: return "二进制工作簿（.xlsb）";
         }
         return "未知";
     }

@@ -8,6 +8,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace nivora::xlsx::detail {
@@ -266,6 +269,9 @@ std::string find_workbook_part(PackageReader& pkg)
 {
     for (const auto& [id, rel] : read_rels(pkg, "")) {
         if (rel.type == "officeDocument" && pkg.find(rel.target)) {
+            if (utils::ends_with(utils::ascii_lower(rel.target), ".bin")) {
+                pkg.fail(ErrorKind::binary_workbook, rel.target);
+            }
             return rel.target;
         }
     }
@@ -283,6 +289,9 @@ std::string find_workbook_part(PackageReader& pkg)
     }
     if (pkg.find("xl/workbook.xml")) {
         return "xl/workbook.xml";
+    }
+    if (pkg.find("xl/workbook.bin")) {
+        pkg.fail(ErrorKind::binary_workbook, "xl/workbook.bin");
     }
     pkg.fail(ErrorKind::not_xlsx, "no workbook part");
 }
@@ -339,6 +348,15 @@ BookInfo read_book_info(PackageReader& pkg)
             if (tab > 0 && static_cast<std::size_t>(tab) < book.sheets.size()) {
                 book.active = static_cast<std::size_t>(tab);
             }
+        }
+    }
+    // A chart sheet shown on opening holds no cells: the rows the user means
+    // are on the first worksheet.
+    const auto readable = [](const SheetRef& s) { return s.worksheet && !s.part.empty(); };
+    if (!readable(book.sheets[book.active])) {
+        const auto first = std::find_if(book.sheets.begin(), book.sheets.end(), readable);
+        if (first != book.sheets.end()) {
+            book.active = static_cast<std::size_t>(first - book.sheets.begin());
         }
     }
     return book;
@@ -594,31 +612,74 @@ std::vector<std::string> read_shared_strings(PackageReader& pkg, const BookInfo&
 
 namespace {
 
+int days_in_month(int year, int month)
+{
+    static const int DAYS[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : DAYS[month - 1];
+}
+
+// Milliseconds of "HH:MM:SS.fff…" rounded to the nearest, so that
+// 10:00:59.9999998 is 10:01:00; -1 when it is no time.
+long long iso_time_ms(const std::string& text)
+{
+    int h = 0, mi = 0, sec = 0;
+    if (std::sscanf(text.c_str(), "%d:%d:%d", &h, &mi, &sec) < 2 || text.size() < 5 || text[2] != ':') {
+        return -1;
+    }
+    double frac = 0;
+    const auto dot = text.find('.');
+    if (dot != std::string::npos) {
+        frac = std::atof(("0" + text.substr(dot)).c_str());
+    }
+    return (h * 3600LL + mi * 60LL + sec) * 1000 + std::llround(frac * 1000);
+}
+
+void set_time(DateTime& dt, long long ms)
+{
+    dt.hour = static_cast<int>(ms / 3600000);
+    dt.minute = static_cast<int>(ms / 60000 % 60);
+    dt.second = static_cast<int>(ms / 1000 % 60);
+    dt.millisecond = static_cast<int>(ms % 1000);
+}
+
 bool parse_iso(std::string_view s, DateTime& dt)
 {
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
-    double frac = 0;
-    std::string text(s);
-    if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d:%d", &y, &mo, &d, &h, &mi, &sec) >= 3 && text.size() >= 10 &&
-        text[4] == '-') {
-        dt = DateTime{y, mo, d, 0, 0, 0, 0, true};
-        if (text.size() > 10) {
-            dt.hour = h;
-            dt.minute = mi;
-            dt.second = sec;
-            const auto dot = text.find('.', 11);
-            if (dot != std::string::npos) {
-                frac = std::atof(text.c_str() + dot);
-                dt.millisecond = static_cast<int>(frac * 1000 + 0.5) % 1000;
-            }
+    const std::string text(s);
+    int y = 0, mo = 0, d = 0;
+    if (std::sscanf(text.c_str(), "%d-%d-%d", &y, &mo, &d) == 3 && text.size() >= 10 && text[4] == '-') {
+        if (mo < 1 || mo > 12 || d < 1 || d > days_in_month(y, mo)) {
+            return false;
         }
-        return mo >= 1 && mo <= 12 && d >= 1 && d <= 31;
-    }
-    if (std::sscanf(text.c_str(), "%d:%d:%d", &h, &mi, &sec) >= 2 && text.size() >= 5 && text[2] == ':') {
-        dt = DateTime{0, 0, 0, h, mi, sec, 0, false};
+        dt = DateTime{y, mo, d, 0, 0, 0, 0, true};
+        if (text.size() > 11 && (text[10] == 'T' || text[10] == ' ')) {
+            long long ms = iso_time_ms(text.substr(11));
+            if (ms < 0) {
+                return false;
+            }
+            if (ms >= 86400000) {
+                // Rounded up into the next day.
+                ms -= 86400000;
+                if (++dt.day > days_in_month(dt.year, dt.month)) {
+                    dt.day = 1;
+                    if (++dt.month > 12) {
+                        dt.month = 1;
+                        ++dt.year;
+                    }
+                }
+            }
+            set_time(dt, ms);
+        }
         return true;
     }
-    return false;
+    const long long ms = iso_time_ms(text);
+    if (ms < 0) {
+        return false;
+    }
+    dt = DateTime{0, 0, 0, 0, 0, 0, 0, false};
+    // A time alone has no day to carry into.
+    set_time(dt, std::min(ms, 86400000LL - 1));
+    return true;
 }
 
 }  // namespace
@@ -640,7 +701,12 @@ Cell decode_cell(std::string_view type, long style, std::string_view v, const st
         return unescape_text(v);
     }
     if (type == "b") {
-        return v == "1" || v == "true";
+        // A boolean cell without a value is an empty cell, not FALSE.
+        const std::string value = utils::trim(v);
+        if (value.empty()) {
+            return std::monostate{};
+        }
+        return value == "1" || value == "true";
     }
     if (type == "d") {
         DateTime dt;

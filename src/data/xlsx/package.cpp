@@ -27,7 +27,21 @@ std::string message_for(ErrorKind kind, const std::string& p)
     case ErrorKind::encrypted: return "工作簿中有加密的内容，无法读取：" + p;
     case ErrorKind::unsupported: return "工作簿使用了不支持的压缩方式，请在 Excel 中重新保存：" + p;
     case ErrorKind::damaged: return "Excel 工作簿已损坏，无法读取：" + p;
-    case ErrorKind::not_worksheet: return "工作簿的当前工作表不是普通表格：" + p;
+    case ErrorKind::not_worksheet:
+        return "工作簿里没有可读的普通表格（只有图表）。请在 Excel 中把数据放到普通工作表里，保存后再试：" + p;
+    case ErrorKind::password_protected:
+        return "这个工作簿是加密保存的，程序读不了。请用 Excel 打开它，点「文件 → 信息 → 保护工作簿 → "
+               "用密码进行加密」，清空密码后保存；没有密码可清时，把表格内容复制到新建的工作簿，另存为 .xlsx "
+               "再试：" +
+               p;
+    case ErrorKind::binary_workbook:
+        return "这是二进制格式的工作簿（.xlsb），只是名字叫 .xlsx。请用 Excel 打开它，「另存为」选「Excel 工作簿 "
+               "(*.xlsx)」，再用新文件：" +
+               p;
+    case ErrorKind::sheet_full:
+        return "表格已用到最后一行（第 1048576 行），无法再添加。请在 Excel 中选中数据下面不用的空行（可按 "
+               "Ctrl+Shift+↓ 选到底），右键「删除」，保存并关闭后再试：" +
+               p;
     }
     return "Excel 工作簿无法读取：" + p;
 }
@@ -61,6 +75,19 @@ PackageReader::PackageReader(const fs::path& path, const Limits& limits) : path_
         fail(ErrorKind::not_found, "short read");
     }
     if (bytes_.size() >= 8 && std::memcmp(bytes_.data(), OLE2_MAGIC, 8) == 0) {
+        // An encrypted workbook is an OLE2 file whose directory names the
+        // stream "EncryptedPackage" (UTF-16); anything else is an old .xls.
+        static const std::string ENCRYPTED_STREAM = [] {
+            std::string name;
+            for (char c : std::string_view("EncryptedPackage")) {
+                name += c;
+                name += '\0';
+            }
+            return name;
+        }();
+        if (bytes_.find(ENCRYPTED_STREAM) != std::string::npos) {
+            fail(ErrorKind::password_protected, "OLE2 file with an EncryptedPackage");
+        }
         fail(ErrorKind::legacy_or_encrypted, "OLE2 compound file");
     }
 
@@ -97,8 +124,12 @@ PackageReader::PackageReader(const fs::path& path, const Limits& limits) : path_
         if ((st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method != ZIP_CM_STORE && st.comp_method != ZIP_CM_DEFLATE) {
             fail(ErrorKind::unsupported, st.name);
         }
-        names_.emplace_back(st.name);
-        by_lower_name_.emplace(utils::ascii_lower(st.name), static_cast<std::size_t>(i));
+        // Some Windows exporters separate folders with backslashes; Excel
+        // reads those names as if they were slashes, and so do we.
+        std::string name = st.name;
+        std::replace(name.begin(), name.end(), '\\', '/');
+        by_lower_name_.emplace(utils::ascii_lower(name), static_cast<std::size_t>(i));
+        names_.push_back(std::move(name));
     }
 }
 

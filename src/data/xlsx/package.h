@@ -33,7 +33,7 @@ public:
     const Limits& limits() const { return limits_; }
     zip* archive() const { return za_.get(); }
 
-    // Entry names in archive order.
+    // Entry names in archive order; backslashes between folders read as "/".
     const std::vector<std::string>& names() const { return names_; }
     // Index of a part by name ("xl/workbook.xml"); part names compare
     // without letter case, as OPC says.

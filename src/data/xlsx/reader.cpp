@@ -70,8 +70,13 @@ struct Collector {
         if (column > options.max_columns) {
             return;
         }
+        Cell value = detail::decode_cell(type, style, v, inline_text, ctx);
         auto& cells_of_row = out.rows[row - 1];
         if (cells_of_row.size() < column) {
+            // A formatted empty cell far right needs no padding up to it.
+            if (is_empty(value)) {
+                return;
+            }
             cells += column - cells_of_row.size();
             if (cells > options.limits.max_cells) {
                 pkg.fail(ErrorKind::too_large, "more than " + std::to_string(options.limits.max_cells) + " cells");
@@ -82,7 +87,7 @@ struct Collector {
             cells_of_row.resize(column);
             last_width = std::max(last_width, column);
         }
-        cells_of_row[column - 1] = detail::decode_cell(type, style, v, inline_text, ctx);
+        cells_of_row[column - 1] = std::move(value);
     }
 };
 
@@ -196,8 +201,9 @@ SheetValues read_values(const fs::path& path, const ReadOptions& options)
     SheetValues out;
     out.title = sheet.title;
     if (!sheet.worksheet || sheet.part.empty()) {
-        // A chart sheet, or a sheet whose part is missing, holds no cells.
-        return out;
+        // Only chart sheets, or sheets whose parts are missing: reading
+        // nothing would pass for an empty table.
+        pkg.fail(ErrorKind::not_worksheet, "no worksheet");
     }
     const std::vector<char> date_styles = detail::read_date_styles(pkg, book);
     const std::vector<std::string> strings = detail::read_shared_strings(pkg, book);

@@ -286,6 +286,7 @@ struct Sheet::Impl {
     [[noreturn]] void fail(ErrorKind kind, const std::string& detail) const { book->fail(kind, detail); }
 
     void index_rows();
+    void merge_duplicate_rows();
     std::size_t row_position(std::size_t row) const;  // first index with number >= row
     pugi::xml_node find_row(std::size_t row) const;
     pugi::xml_node ensure_row(std::size_t row);
@@ -363,7 +364,47 @@ void Sheet::Impl::index_rows()
     }
     if (!sorted) {
         std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        merge_duplicate_rows();
     }
+}
+
+void Sheet::Impl::merge_duplicate_rows()
+{
+    // Some writers emit a row number twice. Reading takes the cells of both,
+    // the later one winning in a column they share; so does editing, with
+    // the cells moved into the first element.
+    std::vector<std::pair<std::size_t, pugi::xml_node>> kept;
+    kept.reserve(rows.size());
+    for (const auto& [number, r] : rows) {
+        if (kept.empty() || kept.back().first != number) {
+            kept.emplace_back(number, r);
+            continue;
+        }
+        pugi::xml_node target = kept.back().second;
+        std::map<std::size_t, pugi::xml_node> cells;
+        for (const pugi::xml_node& row : {target, r}) {
+            for (pugi::xml_node c = row.first_child(); c;) {
+                const pugi::xml_node next = c.next_sibling();
+                if (is_cell(c)) {
+                    if (auto it = cells.find(cell_column(c)); it != cells.end()) {
+                        it->second.parent().remove_child(it->second);
+                    }
+                    cells[cell_column(c)] = c;
+                }
+                c = next;
+            }
+        }
+        const pugi::xml_node ext = child(target, "extLst");
+        for (const auto& [column, c] : cells) {
+            if (ext) {
+                target.insert_move_before(c, ext);
+            } else {
+                target.append_move(c);
+            }
+        }
+        data.remove_child(r);
+    }
+    rows = std::move(kept);
 }
 
 std::size_t Sheet::Impl::row_position(std::size_t row) const
@@ -602,7 +643,21 @@ std::size_t Sheet::append_row(const std::vector<Cell>& values)
 {
     Impl& s = *impl_;
     const std::size_t row = last_used_row() + 1;
+    if (row > MAX_ROWS) {
+        // Usually a sheet formatted down to its last row, not a full one.
+        s.fail(ErrorKind::sheet_full, s.title);
+    }
     pugi::xml_node r = s.ensure_row(row);
+    // A row element may already wait here, formatted ahead by another tool:
+    // hidden, 0.75 pt high or folded into a group. The row we add starts
+    // plain, so that it is seen.
+    for (pugi::xml_attribute a = r.first_attribute(); a;) {
+        const pugi::xml_attribute next = a.next_attribute();
+        if (std::string_view(a.name()) != "r") {
+            r.remove_attribute(a);
+        }
+        a = next;
+    }
     s.touch(s.row_position(row));
     s.part.dirty = true;
     pugi::xml_node ext = child(r, "extLst");

@@ -37,8 +37,9 @@ struct Limits {
 struct ReadOptions {
     // Rows of the sheet to read from the top; the rest is not parsed.
     std::size_t max_rows = MAX_ROWS;
-    // Cells right of this column are skipped.
-    std::size_t max_columns = 1024;
+    // Cells right of this column are skipped. By default none are, as when
+    // a workbook is loaded for editing.
+    std::size_t max_columns = MAX_COLUMNS;
     Limits limits;
 };
 
@@ -57,9 +58,11 @@ struct SheetValues {
     const Cell& at(std::size_t row, std::size_t column) const;
 };
 
-// Values-only read of the active sheet: formula cells give their cached
-// values; nothing but the parts needed is inflated, and the sheet is parsed as
-// a stream, so memory stays small whatever the sheet's size.
+// Values-only read of the active sheet (when a chart sheet is active, of the
+// first worksheet, as for editing; with no worksheet at all, XlsxError
+// not_worksheet): formula cells give their cached values; nothing but the
+// parts needed is inflated, and the sheet is parsed as a stream, so memory
+// stays small whatever the sheet's size.
 SheetValues read_values(const fs::path& path, const ReadOptions& options = {});
 
 class Workbook;
@@ -128,6 +131,7 @@ public:
     ~Workbook();
 
     std::vector<std::string> sheet_titles() const;
+    // The sheet shown on opening, or the first worksheet when that is a chart.
     std::size_t active_index() const;
     Sheet& active_sheet();
     // Parses the sheet on first use. Raises XlsxError (not_worksheet) for a

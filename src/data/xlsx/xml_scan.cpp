@@ -338,11 +338,9 @@ bool XmlScanner::text(std::size_t begin, std::size_t end)
     const char* b = buf_.data() + begin;
     const char* e = buf_.data() + end;
     if (starts_.empty()) {
-        for (const char* p = b; p < e; ++p) {
-            if (!is_ws(*p)) {
-                return fail("text outside the root element");
-            }
-        }
+        // Stray text outside the root element (left by some exporters) is
+        // not XML, but the tree parser of the editing path drops it; reading
+        // drops it too, so that both paths accept the same parts.
         return true;
     }
     if (std::memchr(b, '&', static_cast<std::size_t>(e - b)) == nullptr &&

@@ -67,6 +67,10 @@ ws['F2'] = '=B2&"先生"'
 ws['G2'] = datetime.datetime(2024, 3, 15, 9, 30)
 ws['H2'] = True
 ws['I2'] = datetime.date(2024, 3, 16)
+# A row formatted ahead below the data: hidden, 0.75 pt high, folded into a group.
+ws.row_dimensions[6].hidden = True
+ws.row_dimensions[6].height = 0.75
+ws.row_dimensions[6].outlineLevel = 1
 other = wb.create_sheet('备注页')
 other['A1'] = '保留我'
 other['B2'] = 3.5
@@ -99,6 +103,7 @@ for path in sys.argv[2:]:
     ro = openpyxl.load_workbook(path, data_only=True, read_only=True)
     d['values'] = [[val(c) for c in row] for row in ro.active.iter_rows(values_only=True)]
     d['ro_max_row'] = ro.active.max_row
+    d['hidden_rows'] = sorted(r for r, dim in ws.row_dimensions.items() if dim.hidden or (dim.height or 15) < 1)
     out[path] = d
 json.dump(out, open(sys.argv[1], 'w'), ensure_ascii=False)
 )";
@@ -385,6 +390,8 @@ TEST_F(XlsxOutside, EditsKeepTheOtherSheetsOfForeignFiles)
         EXPECT_EQ(rows[4][2], "13600000004");
         EXPECT_EQ(edited["cells"]["C5"]["fmt"], "@");
         EXPECT_EQ(edited["ro_max_row"], 5);
+        // The appended row took the place of the hidden one and is seen.
+        EXPECT_EQ(edited["hidden_rows"], json::array()) << edited["hidden_rows"].dump();
 
         const json& cleared = dumps_.at(src + "_cleared");
         EXPECT_EQ(cleared["sheets"]["名单"].size(), 1u);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -42,6 +43,13 @@ TEST(XlsxCell, TextRuleForEveryKindOfValue)
         {0.1, "0.1"},
         {1e-05, "1e-05"},
         {1e20, "100000000000000000000"},
+        // Only the 15 significant digits Excel shows: never digits the file does not hold.
+        {3.1010119560823098e+17, "310101195608231000"},
+        {-123456789012345678.0, "-123456789012346000"},
+        {0.1 + 0.2, "0.3"},
+        {1234567.891, "1234567.891"},
+        {2.5e-7, "2.5e-07"},
+        {0.000123, "0.000123"},
         {std::string("  北京某某公司\u3000\u00a0"), "北京某某公司"},
         {std::string("\t张三 \n"), "张三"},
         {true, "TRUE"},
@@ -590,7 +598,41 @@ TEST(XlsxEdit, ChartSheetIsNotEditable)
     } catch (const XlsxError& e) {
         EXPECT_EQ(e.kind(), ErrorKind::not_worksheet);
     }
-    EXPECT_TRUE(read_values(path).rows.empty());
+    // With nothing but a chart, reading says so instead of passing for an empty table.
+    try {
+        read_values(path);
+        FAIL() << "read a chart as a table";
+    } catch (const XlsxError& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::not_worksheet);
+        EXPECT_EQ(std::string(e.what()),
+                  "工作簿里没有可读的普通表格（只有图表）。请在 Excel 中把数据放到普通工作表里，保存后再试：" +
+                      path.string());
+    }
+}
+
+TEST(XlsxWild, AnActiveChartSheetGivesWayToTheFirstWorksheet)
+{
+    TempDir dir;
+    const auto path = dir / "chart-first.xlsx";
+    auto entries = package({.sheets = {{"图表", worksheet("")},
+                                       {"名单", worksheet("<row r=\"1\"><c r=\"A1\"><v>5</v></c></row>")},
+                                       {"其他", worksheet("<row r=\"1\"><c r=\"A1\"><v>6</v></c></row>")}},
+                            .active = 0});
+    for (auto& e : entries) {
+        if (e.name == "xl/_rels/workbook.xml.rels") {
+            e.content.replace(e.content.find("/worksheet\""), 11, "/chartsheet\"");
+        }
+    }
+    write_zip(path, entries);
+    const SheetValues values = read_values(path);
+    EXPECT_EQ(values.title, "名单");
+    EXPECT_EQ(values.at(1, 1), Cell(5.0));
+    Workbook book = Workbook::load(path);
+    EXPECT_EQ(book.active_index(), 1u);
+    EXPECT_EQ(book.active_sheet().append_row({7.0}), 2u);
+    book.save(dir / "out.xlsx");
+    EXPECT_EQ(read_values(dir / "out.xlsx").at(2, 1), Cell(7.0));
+    EXPECT_EQ(Workbook::load(dir / "out.xlsx").sheet(2).cell(1, 1), Cell(6.0));
 }
 
 TEST(XlsxEdit, SaveToAnUnwritablePlaceRaisesAFileSystemErrorAndCanBeRepeated)
@@ -601,6 +643,153 @@ TEST(XlsxEdit, SaveToAnUnwritablePlaceRaisesAFileSystemErrorAndCanBeRepeated)
     EXPECT_THROW(book.save(dir / "missing-folder" / "a.xlsx"), std::filesystem::filesystem_error);
     book.save(dir / "a.xlsx");
     EXPECT_EQ(read_values(dir / "a.xlsx").at(1, 1), Cell(std::string("x")));
+}
+
+// ---- files from the wild ----
+
+TEST(XlsxWild, PartNamesWithBackslashesReadAndSaveWithSlashes)
+{
+    TempDir dir;
+    const auto path = dir / "hr.xlsx";
+    auto entries = package({.sheets = {{"名单", worksheet("<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>姓名</t>"
+                                                          "</is></c></row>")},
+                                       {"备注", worksheet("<row r=\"1\"><c r=\"A1\"><v>7</v></c></row>")}}});
+    for (auto& e : entries) {
+        std::replace(e.name.begin(), e.name.end(), '/', '\\');
+    }
+    write_zip(path, entries);
+    const auto written = test::entry_names(path);
+    ASSERT_NE(std::find(written.begin(), written.end(), "xl\\workbook.xml"), written.end());
+
+    EXPECT_EQ(read_values(path).at(1, 1), Cell(std::string("姓名")));
+    Workbook book = Workbook::load(path);
+    EXPECT_EQ(book.active_sheet().append_row(texts({"张三"})), 2u);
+    book.save(dir / "out.xlsx");
+    const auto names = test::entry_names(dir / "out.xlsx");
+    EXPECT_TRUE(std::none_of(names.begin(), names.end(), [](const std::string& n) { return n.find('\\') != n.npos; }));
+    EXPECT_EQ(read_values(dir / "out.xlsx").at(2, 1), Cell(std::string("张三")));
+    Workbook again = Workbook::load(dir / "out.xlsx");
+    EXPECT_EQ(again.sheet(1).cell(1, 1), Cell(7.0));
+}
+
+TEST(XlsxWild, AnAppendedRowIsNeverHiddenByARowFormattedAhead)
+{
+    TempDir dir;
+    const auto path = dir / "ledger.xlsx";
+    write_zip(path, package({.sheets = {{"S", worksheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                                                        "<row r=\"2\" spans=\"1:3\" hidden=\"1\" ht=\"0.75\" "
+                                                        "customHeight=\"1\" outlineLevel=\"2\" collapsed=\"1\"/>"
+                                                        "<row r=\"3\" ht=\"0.75\" customHeight=\"1\"/>")}}}));
+    Workbook book = Workbook::load(path);
+    EXPECT_EQ(book.active_sheet().append_row(texts({"新行"})), 2u);
+    book.save(dir / "out.xlsx");
+    const std::string xml = test::entry_text(dir / "out.xlsx", "xl/worksheets/sheet1.xml");
+    EXPECT_NE(xml.find("<row r=\"2\"><c r=\"A2\" t=\"inlineStr\">"), std::string::npos) << xml;
+    // Rows below the new one keep what their owner gave them.
+    EXPECT_NE(xml.find("<row r=\"3\" ht=\"0.75\" customHeight=\"1\"/>"), std::string::npos) << xml;
+    EXPECT_EQ(read_values(dir / "out.xlsx").at(2, 1), Cell(std::string("新行")));
+}
+
+// Both read paths, on one sheet row.
+template <typename Check> void check_both_paths(const std::filesystem::path& path, Check check)
+{
+    {
+        SCOPED_TRACE("values-only");
+        const SheetValues values = read_values(path);
+        check([&](std::size_t r, std::size_t c) { return values.at(r, c); });
+    }
+    {
+        SCOPED_TRACE("editing");
+        Workbook book = Workbook::load(path);
+        const Sheet& sheet = book.active_sheet();
+        check([&](std::size_t r, std::size_t c) { return sheet.cell(r, c); });
+    }
+}
+
+TEST(XlsxWild, CellsReadAsExcelShowsThem)
+{
+    struct Case {
+        const char* cell_xml;
+        Cell value;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"<c r=\"A1\"><v>3.1010119560823098E+17</v></c>", 3.1010119560823098e+17, "310101195608231000"},
+        {"<c r=\"A1\"><v>1.3800000001E10</v></c>", 13800000001.0, "13800000001"},
+        {"<c r=\"A1\" t=\"b\"/>", std::monostate{}, ""},
+        {"<c r=\"A1\" t=\"b\"><v></v></c>", std::monostate{}, ""},
+        {"<c r=\"A1\" t=\"b\"><v>0</v></c>", false, "FALSE"},
+        {"<c r=\"A1\" t=\"b\"><v>1</v></c>", true, "TRUE"},
+        {"<c r=\"A1\" t=\"d\"><v>2024-05-06T10:00:59.9999998</v></c>", date(2024, 5, 6, 10, 1, 0),
+         "2024-05-06 10:01:00"},
+        {"<c r=\"A1\" t=\"d\"><v>2024-12-31T23:59:59.9999998Z</v></c>", date(2025, 1, 1), "2025-01-01 00:00:00"},
+        {"<c r=\"A1\" t=\"d\"><v>2024-05-06T07:08:09.25</v></c>", DateTime{2024, 5, 6, 7, 8, 9, 250, true},
+         "2024-05-06 07:08:09.250"},
+        {"<c r=\"A1\" t=\"d\"><v>10:20:30.125</v></c>", DateTime{0, 0, 0, 10, 20, 30, 125, false}, "10:20:30.125"},
+        {"<c r=\"A1\" t=\"d\"><v>2023-02-30</v></c>", std::string("2023-02-30"), "2023-02-30"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cell_xml);
+        const auto path = dir / "cells.xlsx";
+        write_zip(path, package({.sheets = {{"S", worksheet(std::string("<row r=\"1\">") + c.cell_xml + "</row>")}}}));
+        check_both_paths(path, [&](auto cell_at) {
+            EXPECT_EQ(cell_at(1, 1), c.value);
+            EXPECT_EQ(cell_text(cell_at(1, 1)), c.text);
+        });
+    }
+}
+
+TEST(XlsxWild, ASheetStyledToItsLastRowSaysItIsFull)
+{
+    TempDir dir;
+    const auto path = dir / "styled.xlsx";
+    write_zip(path, package({.sheets = {{"S", worksheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c></row>"
+                                                        "<row r=\"1048576\"><c r=\"C1048576\" s=\"0\"/></row>")}}}));
+    Workbook book = Workbook::load(path);
+    try {
+        book.active_sheet().append_row(texts({"x"}));
+        FAIL() << "appended past the last row";
+    } catch (const XlsxError& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::sheet_full);
+        EXPECT_EQ(std::string(e.what()),
+                  "表格已用到最后一行（第 1048576 行），无法再添加。请在 Excel 中选中数据下面不用的空行（可按 "
+                  "Ctrl+Shift+↓ 选到底），右键「删除」，保存并关闭后再试：" +
+                      path.string());
+    }
+    // Nothing changed in memory: the workbook still saves as it was.
+    book.save(dir / "out.xlsx");
+    EXPECT_EQ(read_values(dir / "out.xlsx").last_used_row, 1048576u);
+}
+
+TEST(XlsxWild, BothReadPathsFollowOneSetOfRules)
+{
+    TempDir dir;
+    const auto path = dir / "wild.xlsx";
+    std::string sheet = worksheet("<row r=\"1\"><c r=\"A1\"><v>1</v></c><c r=\"AMK1\"><v>1025</v></c>"
+                                  "<c r=\"XFD1\" t=\"inlineStr\"><is><t>最右</t></is></c></row>"
+                                  "<row r=\"2\"><c r=\"A2\"><v>1</v></c><c r=\"B2\"><v>5</v></c></row>"
+                                  "<row r=\"3\"><c r=\"A3\"><v>9</v></c></row>"
+                                  "<row r=\"2\"><c r=\"B2\"><v>2</v></c><c r=\"C2\"><v>3</v></c></row>");
+    // Stray text between the declaration and the root element.
+    sheet.insert(sheet.find("<worksheet"), "\xEF\xBB\xBFjunk");
+    write_zip(path, package({.sheets = {{"S", sheet}}}));
+    auto check = [](auto cell_at) {
+        EXPECT_EQ(cell_at(1, 1025), Cell(1025.0));
+        EXPECT_EQ(cell_at(1, 16384), Cell(std::string("最右")));
+        EXPECT_EQ(cell_at(2, 1), Cell(1.0));
+        EXPECT_EQ(cell_at(2, 2), Cell(2.0));  // the later element wins
+        EXPECT_EQ(cell_at(2, 3), Cell(3.0));
+        EXPECT_EQ(cell_at(3, 1), Cell(9.0));
+    };
+    check_both_paths(path, check);
+
+    Workbook book = Workbook::load(path);
+    EXPECT_EQ(book.active_sheet().append_row({4.0}), 4u);
+    book.save(dir / "out.xlsx");
+    const std::string xml = test::entry_text(dir / "out.xlsx", "xl/worksheets/sheet1.xml");
+    EXPECT_EQ(xml.find("<row r=\"2\">"), xml.rfind("<row r=\"2\">")) << xml;
+    check_both_paths(dir / "out.xlsx", check);
 }
 
 // ---- hostile files ----
@@ -655,6 +844,48 @@ TEST(XlsxHostile, NotAWorkbookAtAll)
         read_values(dir / "text.xlsx");
     } catch (const XlsxError& e) {
         EXPECT_EQ(std::string(e.what()), "文件不是有效的 Excel 工作簿（.xlsx）：" + (dir / "text.xlsx").string());
+    }
+}
+
+TEST(XlsxWild, RefusalsNameWhatTheFileIsAndWhatToDo)
+{
+    TempDir dir;
+    std::string utf16_name;
+    for (char c : std::string("EncryptedPackage")) {
+        utf16_name += c;
+        utf16_name += '\0';
+    }
+    write_bytes(dir / "protected.xlsx", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(1024, '\0') +
+                                            utf16_name + std::string(512, '\0'));
+    write_zip(dir / "binary.xlsx",
+              {{"[Content_Types].xml", "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+                                       "<Override PartName=\"/xl/workbook.bin\" ContentType=\"application/"
+                                       "vnd.ms-excel.sheet.binary.macroEnabled.main\"/></Types>"},
+               {"_rels/.rels", "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                               "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+                               "2006/relationships/officeDocument\" Target=\"xl/workbook.bin\"/></Relationships>"},
+               {"xl/workbook.bin", std::string("\x83\x01\x00\x84\x01\x00", 6)}});
+    struct Case {
+        const char* file;
+        ErrorKind kind;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"protected.xlsx", ErrorKind::password_protected,
+         "这个工作簿是加密保存的，程序读不了。请用 Excel 打开它，点「文件 → 信息 → 保护工作簿 → "
+         "用密码进行加密」，清空密码后保存；没有密码可清时，把表格内容复制到新建的工作簿，另存为 .xlsx 再试："},
+        {"binary.xlsx", ErrorKind::binary_workbook,
+         "这是二进制格式的工作簿（.xlsb），只是名字叫 .xlsx。请用 Excel 打开它，「另存为」选「Excel 工作簿 "
+         "(*.xlsx)」，再用新文件："},
+    };
+    for (const Case& c : cases) {
+        const auto path = dir / c.file;
+        EXPECT_EQ(kind_of_failure(path), c.kind) << c.file;
+        try {
+            read_values(path);
+        } catch (const XlsxError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message + path.string());
+        }
     }
 }
 
