@@ -1,5 +1,7 @@
 #include "support/child_process.h"
 
+#include "utils/paths.h"
+
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -45,11 +47,6 @@ std::wstring quoted(const std::wstring& arg)
     return out;
 }
 
-std::wstring wide(const std::string& utf8)
-{
-    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())).wstring();
-}
-
 }  // namespace
 
 struct ChildProcess::Handle {
@@ -62,7 +59,7 @@ ChildProcess::ChildProcess(const std::filesystem::path& exe, const std::vector<s
 {
     std::wstring command = quoted(exe.wstring());
     for (const auto& a : args) {
-        command += L" " + quoted(wide(a));
+        command += L" " + quoted(utils::to_path(a).wstring());
     }
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     HANDLE out = CreateFileW(output.wstring().c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,

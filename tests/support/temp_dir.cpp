@@ -1,12 +1,12 @@
 #include "support/temp_dir.h"
 
 #include "platform/os/process.h"
+#include "utils/paths.h"
 
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <string_view>
 
 namespace nivora::test {
 
@@ -20,11 +20,7 @@ TempDir::TempDir()
     std::filesystem::create_directories(path_);
 }
 
-std::filesystem::path TempDir::operator/(const char* name) const
-{
-    const std::string_view text(name);
-    return path_ / std::u8string(text.begin(), text.end());
-}
+std::filesystem::path TempDir::operator/(const char* name) const { return path_ / utils::to_path(name); }
 
 TempDir::~TempDir()
 {
