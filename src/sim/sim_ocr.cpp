@@ -1,5 +1,7 @@
 #include "sim/sim_ocr.h"
 
+#include "wechat/vision.h"
+
 #include <algorithm>
 #include <cmath>
 #include <mutex>
@@ -14,6 +16,19 @@ namespace {
 // Lines whose tops differ by less than this count as one line, as the product
 // engine orders them.
 constexpr int SAME_LINE_PIXELS = 10;
+
+// The product engine's detector sees an image at most this many pixels a
+// side. Measured with it on the simulated risk prompt: a 14 px line (19 px
+// high) is read in a 2560 px wide capture and lost in a 3840 px wide one, so
+// a line under this height once scaled down is not read.
+constexpr double DETECTOR_MAX_SIDE = 960;
+constexpr double LEGIBLE_LINE_HEIGHT = 6;
+
+bool legible(const OcrItem& item, const Image& image)
+{
+    const double scale = std::min(1.0, DETECTOR_MAX_SIDE / std::max(image.width, image.height));
+    return (item.box[2].y - item.box[0].y) * scale >= LEGIBLE_LINE_HEIGHT;
+}
 
 void sort_reading_order(std::vector<OcrItem>& items)
 {
@@ -47,14 +62,30 @@ std::optional<Rect> SimOcr::source_of(const Image& image)
     }
     std::lock_guard lock(desktop_.mutex());
     std::vector<Rect> candidates;
+    const auto add_with_tiles = [&candidates](const Rect& r) {
+        candidates.push_back(r);
+        if (const auto tiles = reading_tiles(r); tiles.size() > 1) {
+            candidates.insert(candidates.end(), tiles.begin(), tiles.end());
+        }
+    };
     for (const auto w : desktop_.top_windows()) {
         if (const auto r = desktop_.window_rect(w)) {
-            candidates.push_back(*r);
+            add_with_tiles(*r);
         }
     }
-    candidates.push_back(desktop_.virtual_screen());
+    add_with_tiles(desktop_.virtual_screen());
+    // One row first: composing a whole large capture for every candidate of
+    // the same size makes a tiled read slow.
+    const auto row_matches = [&](const Rect& r) {
+        const int y = image.height / 2;
+        const auto row_bytes = static_cast<std::ptrdiff_t>(image.width) * 3;
+        const auto start = image.rgb.begin() + static_cast<std::ptrdiff_t>(y) * row_bytes;
+        const Image row = desktop_.capture({r.left, r.top + y, r.right, r.top + y + 1});
+        return std::equal(row.rgb.begin(), row.rgb.end(), start, start + row_bytes);
+    };
     for (const Rect& r : candidates) {
-        if (r.width() == image.width && r.height() == image.height && desktop_.capture(r).rgb == image.rgb) {
+        if (r.width() == image.width && r.height() == image.height && row_matches(r) &&
+            desktop_.capture(r).rgb == image.rgb) {
             return r;
         }
     }
@@ -64,7 +95,12 @@ std::optional<Rect> SimOcr::source_of(const Image& image)
 std::vector<OcrItem> SimOcr::read(const Image& image)
 {
     const auto rect = source_of(image);
-    return rect ? read_rect(*rect) : std::vector<OcrItem>{};
+    if (!rect) {
+        return {};
+    }
+    std::vector<OcrItem> items = read_rect(*rect);
+    std::erase_if(items, [&image](const OcrItem& item) { return !legible(item, image); });
+    return items;
 }
 
 std::vector<OcrItem> SimOcr::read_rect(const Rect& rect)

@@ -10,7 +10,9 @@
 // An OCR engine for the simulated client that reads exactly what the client
 // drew: each visible text with its rectangle, in reading order. It lets the
 // locator and the actions be tested fast and without recognition errors; the
-// real engine is tested on the same pixels separately.
+// real engine is tested on the same pixels separately. Like the real engine,
+// it loses text that its detector's downscale of a large image makes too
+// small to see.
 namespace nivora::wechat {
 
 class SimOcr final : public OcrEngine {
@@ -18,12 +20,13 @@ public:
     SimOcr(platform::sim::SimDesktop& desktop, platform::sim::wechat::WeChatClient& client);
 
     // Finds the screen rectangle the image was captured from (a window of the
-    // desktop, or the whole virtual screen, with identical pixels) and gives
-    // the client's texts visible there. An image that matches no rectangle
-    // gives no items.
+    // desktop, a reading tile of one, or the whole virtual screen, with
+    // identical pixels) and gives the client's texts visible there that stay
+    // legible. An image that matches no rectangle gives no items.
     std::vector<OcrItem> read(const platform::Image& image) override;
 
-    // The items of a known screen rectangle, relative to its top-left corner.
+    // The items of a known screen rectangle, relative to its top-left corner;
+    // every text, however large the rectangle.
     std::vector<OcrItem> read_rect(const platform::Rect& rect);
 
     // The rectangle the image was captured from, if any.

@@ -224,5 +224,82 @@ TEST_F(EngineSimTest, AContactAddedTooOftenIsRecordedWithItsOwnReasonAndTheBatch
     EXPECT_TRUE(finished->finished);
 }
 
+// Desktops wider than the OCR engine's detector sees well: WeChat's windows
+// (and a prompt that dims a whole monitor) are read tile by tile.
+struct WideDesktop {
+    const char* name;
+    std::vector<platform::Rect> monitors;
+    int main_monitor;
+    bool main_maximized;
+    const char* risk_prompt;
+};
+
+void PrintTo(const WideDesktop& d, std::ostream* os) { *os << d.name; }
+
+class EngineWideDesktopTest : public EngineSimTest, public ::testing::WithParamInterface<WideDesktop> {
+protected:
+    Scenario wide_scenario() const
+    {
+        Scenario s = scenario();
+        s.monitors = GetParam().monitors;
+        s.main_monitor = GetParam().main_monitor;
+        s.main_maximized = GetParam().main_maximized;
+        s.risk_prompt = GetParam().risk_prompt;
+        return s;
+    }
+    void write_two_strangers()
+    {
+        data::write_input_rows(dir.path() / "data" / u8"输入数据.xlsx",
+                               {{.name = "王五", .phone = "13800001111"}, {.name = "孙七", .phone = "13800001112"}});
+    }
+};
+
+TEST_P(EngineWideDesktopTest, ARiskPromptAfterTheSendIsReadAndTheRowIsNotRecordedAsSent)
+{
+    Scenario s = wide_scenario();
+    Fault f;
+    f.kind = FaultKind::RISK_AFTER_CONFIRM;
+    s.faults.push_back(f);
+    launch(s);
+    write_two_strangers();
+    const auto events = run_batch(fast_settings());
+
+    const auto apps = client->applications();
+    ASSERT_EQ(apps.size(), 1u);
+    EXPECT_EQ(apps[0].phone, "13800001111");
+    const auto values = xlsx::read_values(dir.path() / "data" / u8"输出结果.xlsx");
+    ASSERT_EQ(values.rows.size(), 2u);
+    EXPECT_EQ(data::cell_text(values.at(2, 6)), "失败-其他");
+    EXPECT_EQ(data::cell_text(values.at(2, 7)), "微信提示操作频繁，可能已发送，请人工确认");
+    const Finished* finished = detail::find_event<Finished>(events);
+    ASSERT_NE(finished, nullptr);
+    EXPECT_EQ(finished->finished, false);
+}
+
+TEST_P(EngineWideDesktopTest, WithoutAPromptEveryStrangerIsSentAndNothingPauses)
+{
+    launch(wide_scenario());
+    write_two_strangers();
+    const auto events = run_batch(fast_settings());
+
+    const auto apps = client->applications();
+    ASSERT_EQ(apps.size(), 2u);
+    EXPECT_EQ(apps[1].phone, "13800001112");
+    const Finished* finished = detail::find_event<Finished>(events);
+    ASSERT_NE(finished, nullptr);
+    EXPECT_EQ(finished->finished, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Desktops, EngineWideDesktopTest,
+    ::testing::Values(
+        WideDesktop{"UltraWide3840", {{0, 0, 3840, 1080}}, 0, false, "overlay"},
+        WideDesktop{"UltraWide5120", {{0, 0, 5120, 1440}}, 0, false, "overlay"},
+        WideDesktop{"UltraWide3840Maximised", {{0, 0, 3840, 1080}}, 0, true, "overlay"},
+        WideDesktop{"WideMonitorLeftOfPrimary", {{0, 0, 1920, 1080}, {-3840, 0, 0, 1080}}, 1, false, "overlay"},
+        WideDesktop{"SecondMonitorAbovePrimary", {{0, 0, 1920, 1080}, {0, -1440, 2560, 0}}, 1, false, "window"},
+        WideDesktop{"OrdinaryDesktop", {{0, 0, 1920, 1080}}, 0, true, "overlay"}),
+    [](const ::testing::TestParamInfo<WideDesktop>& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace nivora::core

@@ -580,8 +580,20 @@ TEST(SimWeChatScenario, ParsesFileAndRejectsNonsense)
     EXPECT_FALSE(s.faults[0].strikes(5));
     EXPECT_EQ(s.other_windows.at(0).rect, (Rect{0, 0, 800, 600}));
 
-    for (const char* bad : {R"({"scale": 0.5})", R"({"faults": [{"kind": "boom"}]})",
-                            R"({"directory": {"1": {"kind": "robot"}}})", "not json"}) {
+    test::write_text(file, R"({"monitors": [[0, 0, 1920, 1080], [-3840, 0, 3840, 1080]],
+        "main_monitor": 1, "main_maximized": true, "risk_prompt": "overlay"})");
+    const Scenario wide = load_scenario(file);
+    EXPECT_EQ(wide.main_monitor, 1);
+    EXPECT_TRUE(wide.main_maximized);
+    EXPECT_EQ(wide.risk_prompt, "overlay");
+    utils::FakeClock clock{utils::from_local(2026, 3, 2, 9, 0, 0)};
+    SimDesktop desktop(clock, desktop_config(wide));
+    const auto client = WeChatClient::launch(desktop, wide);
+    EXPECT_EQ(desktop.window_rect(client->main_window()), (Rect{-3840, 0, 0, 1080}));
+
+    for (const char* bad :
+         {R"({"scale": 0.5})", R"({"faults": [{"kind": "boom"}]})", R"({"directory": {"1": {"kind": "robot"}}})",
+          "not json", R"({"main_monitor": 1})", R"({"risk_prompt": "toast"})"}) {
         test::write_text(file, bad);
         EXPECT_THROW(load_scenario(file), ScenarioError) << bad;
     }

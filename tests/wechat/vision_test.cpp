@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 namespace nivora::wechat {
 namespace {
@@ -504,6 +505,101 @@ TEST(Vision, FindBoxBelowGivesNoneWithoutABox)
     bottom.label = item("备注", 60, 380, 100, 398);
     EXPECT_FALSE(find_box_below(bottom.image, bottom.label));
     EXPECT_FALSE(find_box_below(Image(), bottom.label));
+}
+
+// ---- reading in tiles
+
+TEST(ReadingTiles, CoverTheAreaInTilesTheDetectorSeesWellWithOverlapsForALine)
+{
+    struct Case {
+        platform::Rect area;
+        std::size_t tiles;
+    };
+    const Case cases[] = {
+        {{0, 0, 1920, 1080}, 1},      // an ordinary desktop or window: read as it is
+        {{0, 0, 1920, 1920}, 1},      // exactly the limit
+        {{0, 0, 2560, 1440}, 2},      //
+        {{0, 0, 3840, 1080}, 3},      //
+        {{-3840, 0, 1920, 1080}, 4},  // a monitor left of the primary and the primary
+        {{0, -1440, 5120, 1440}, 8},  // two rows: a monitor above
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.area.width()) + "x" + std::to_string(c.area.height()));
+        const auto tiles = reading_tiles(c.area);
+        ASSERT_EQ(tiles.size(), c.tiles);
+        for (const auto& t : tiles) {
+            EXPECT_LE(t.width(), READ_TILE_MAX);
+            EXPECT_LE(t.height(), READ_TILE_MAX);
+            EXPECT_EQ(platform::intersect(t, c.area), t);
+        }
+        // Every point lies in a tile, and every stretch of READ_TILE_OVERLAP
+        // along a row lies whole in one.
+        for (int x = c.area.left; x + READ_TILE_OVERLAP <= c.area.right; x += 97) {
+            for (int y = c.area.top; y < c.area.bottom; y += 101) {
+                const bool whole = std::any_of(tiles.begin(), tiles.end(), [&](const platform::Rect& t) {
+                    return t.contains({x, y}) && x + READ_TILE_OVERLAP <= t.right;
+                });
+                EXPECT_TRUE(whole) << x << "," << y;
+            }
+        }
+    }
+    EXPECT_TRUE(reading_tiles({0, 0, 0, 100}).empty());
+}
+
+// Reads one line wherever the image shows a dark run in row 10, as long as the
+// image is no wider than the detector's comfort; counts its reads.
+class RunReader final : public OcrEngine {
+public:
+    explicit RunReader(int* reads) : reads_(reads) {}
+    std::vector<OcrItem> read(const Image& image) override
+    {
+        ++*reads_;
+        std::vector<OcrItem> out;
+        if (image.width > READ_TILE_MAX) {
+            return out;
+        }
+        for (int x = 0; x < image.width; ++x) {
+            if (image.at(x, 10).r < 128 && (x == 0 || image.at(x - 1, 10).r >= 128)) {
+                int end = x;
+                while (end < image.width && image.at(end, 10).r < 128) {
+                    ++end;
+                }
+                const double l = x;
+                const double r = end;
+                out.push_back(make_item({PointF{l, 5}, PointF{r, 5}, PointF{r, 15}, PointF{l, 15}}, "line", 1.0));
+            }
+        }
+        return out;
+    }
+
+private:
+    int* reads_;
+};
+
+TEST(ReadingTiles, AWideImageIsReadTileByTileWithEachLineOnceInImagePixels)
+{
+    int reads = 0;
+    set_ocr_engine(std::make_unique<RunReader>(&reads));
+    Image wide(5120, 40, {255, 255, 255});
+    wide.fill({100, 8, 400, 12}, {0, 0, 0});    // in the first tile only
+    wide.fill({1700, 8, 2000, 12}, {0, 0, 0});  // across the first seam, whole in the second tile
+    wide.fill({4900, 8, 5000, 12}, {0, 0, 0});  // in the last tile only
+    wide.fill({2100, 8, 3150, 12}, {0, 0, 0});  // in no tile whole: its pieces are all there is
+    const auto items = ocr_tiled(wide);
+    std::vector<int> centres;
+    for (const auto& item : items) {
+        centres.push_back(item.cx);
+    }
+    std::sort(centres.begin(), centres.end());
+    EXPECT_EQ(centres, (std::vector<int>{250, 1850, 2543, 2641, 4950}));
+    EXPECT_EQ(reads, 4);
+
+    reads = 0;
+    Image ordinary(1920, 40, {255, 255, 255});
+    ordinary.fill({1700, 8, 1800, 12}, {0, 0, 0});
+    EXPECT_EQ(ocr_tiled(ordinary).size(), 1u);
+    EXPECT_EQ(reads, 1);
+    set_ocr_engine(nullptr);
 }
 
 }  // namespace

@@ -24,7 +24,8 @@ SimConfig desktop_config(const Scenario& s)
 
 WeChatClient::WeChatClient(SimDesktop& desktop, Scenario scenario, Journal journal)
     : Program(IMAGE_PATH), desktop_(desktop), scenario_(std::move(scenario)), journal_(std::move(journal)),
-      windows_(desktop_, *this, scenario_.scale), timers_(desktop_), faults_(scenario_.faults), prompt_(windows_),
+      windows_(desktop_, *this, scenario_.scale), timers_(desktop_), faults_(scenario_.faults),
+      prompt_(windows_, scenario_.risk_prompt == "overlay" ? scenario_.monitors : std::vector<Rect>{}),
       main_(desktop_, scenario_, windows_, faults_),
       form_(desktop_, scenario_, windows_, timers_, faults_, prompt_, journal_),
       add_(desktop_, scenario_, windows_, timers_, faults_, prompt_, main_, form_),
@@ -36,12 +37,24 @@ WeChatClient::WeChatClient(SimDesktop& desktop, Scenario scenario, Journal journ
     windows_.open(WinKind::AUX, "Weixin", {0, 0, windows_.px(200), windows_.px(100)}, true, 0);
     desktop_.show(window_of(WinKind::AUX), false);
 
-    const Rect main =
-        scenario_.main_window.value_or(Rect{200, 100, 200 + windows_.px(MAIN_W), 100 + windows_.px(MAIN_H)});
+    const Rect main = scenario_.main_window.value_or(default_main_rect());
     const WindowId m = windows_.open(WinKind::MAIN, MAIN_TITLE, main, true, 0);
     if (scenario_.main_minimized) {
         desktop_.minimize(m);
     }
+}
+
+Rect WeChatClient::default_main_rect() const
+{
+    const auto index = static_cast<std::size_t>(scenario_.main_monitor);
+    const Rect monitor = index < scenario_.monitors.size() ? scenario_.monitors[index] : Rect{0, 0, 1920, 1080};
+    if (scenario_.main_maximized) {
+        const int taskbar = index == 0 ? scenario_.taskbar_height : 0;
+        return {monitor.left, monitor.top, monitor.right, monitor.bottom - taskbar};
+    }
+    const int left = monitor.left + 200;
+    const int top = monitor.top + 100;
+    return {left, top, left + windows_.px(MAIN_W), top + windows_.px(MAIN_H)};
 }
 
 void WeChatClient::open_other_programs()

@@ -81,6 +81,8 @@ public:
 
 private:
     void open_other_programs();
+    // Where the main window opens when the scenario does not place it.
+    Rect default_main_rect() const;
     std::optional<Hit> hit_test(WindowId w, Point local);
     // A popup closes on any click elsewhere; says whether that click is used up.
     bool close_popups(WindowId w, WinKind kind, Hit hit);

@@ -141,6 +141,15 @@ Scenario parse_scenario(const utils::Json& j)
             s.main_window = rect_of(j["main_window"], "main_window");
         }
         s.main_minimized = j.value("main_minimized", false);
+        s.main_monitor = static_cast<int>(number_of(j, "main_monitor", s.main_monitor));
+        if (s.main_monitor < 0 || s.main_monitor >= static_cast<int>(s.monitors.size())) {
+            bad("main_monitor 应为 monitors 里的序号（从 0 起）");
+        }
+        s.main_maximized = j.value("main_maximized", false);
+        s.risk_prompt = text_of(j, "risk_prompt", s.risk_prompt);
+        if (s.risk_prompt != "window" && s.risk_prompt != "overlay") {
+            bad("risk_prompt 应为 window 或 overlay");
+        }
         s.self_name = text_of(j, "self_name", s.self_name);
         s.tags = texts_of(j, "tags");
         if (j.contains("directory")) {

@@ -26,6 +26,7 @@ inline constexpr Rgb BUBBLE{0x95, 0xEC, 0x69};
 inline constexpr Rgb PLUS_GREY{0x58, 0x58, 0x58};  // the glyph colour measured on the real client
 inline constexpr Rgb FAINT{0xD4, 0xD4, 0xD4};
 inline constexpr Rgb GLYPH{0x55, 0x55, 0x55};
+inline constexpr Rgb OVERLAY_DIM{0x4C, 0x4C, 0x4C};  // a modal overlay's dimmed ground
 
 // Main window.
 inline constexpr int RAIL_W = 66;

@@ -37,6 +37,7 @@ public:
     // A rectangle of the logical size centred over the window, or over the work area.
     Rect centred_over(WindowId over, int width, int height) const;
     int px(double logical) const { return scaled(logical, scale_); }
+    SimDesktop& desktop() const { return desktop_; }
     double scale() const { return scale_; }
 
 private:
