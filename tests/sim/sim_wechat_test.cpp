@@ -581,11 +581,12 @@ TEST(SimWeChatScenario, ParsesFileAndRejectsNonsense)
     EXPECT_EQ(s.other_windows.at(0).rect, (Rect{0, 0, 800, 600}));
 
     test::write_text(file, R"({"monitors": [[0, 0, 1920, 1080], [-3840, 0, 3840, 1080]],
-        "main_monitor": 1, "main_maximized": true, "risk_prompt": "overlay"})");
+        "main_monitor": 1, "main_maximized": true, "risk_prompt": "overlay", "theme": "dark"})");
     const Scenario wide = load_scenario(file);
     EXPECT_EQ(wide.main_monitor, 1);
     EXPECT_TRUE(wide.main_maximized);
     EXPECT_EQ(wide.risk_prompt, "overlay");
+    EXPECT_EQ(wide.theme, "dark");
     utils::FakeClock clock{utils::from_local(2026, 3, 2, 9, 0, 0)};
     SimDesktop desktop(clock, desktop_config(wide));
     const auto client = WeChatClient::launch(desktop, wide);
@@ -593,7 +594,7 @@ TEST(SimWeChatScenario, ParsesFileAndRejectsNonsense)
 
     for (const char* bad :
          {R"({"scale": 0.5})", R"({"faults": [{"kind": "boom"}]})", R"({"directory": {"1": {"kind": "robot"}}})",
-          "not json", R"({"main_monitor": 1})", R"({"risk_prompt": "toast"})"}) {
+          "not json", R"({"main_monitor": 1})", R"({"risk_prompt": "toast"})", R"({"theme": "blue"})"}) {
         test::write_text(file, bad);
         EXPECT_THROW(load_scenario(file), ScenarioError) << bad;
     }

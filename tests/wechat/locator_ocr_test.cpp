@@ -1,5 +1,6 @@
 // The locator over the real OCR engine on the simulated client's pixels at
-// three display scales: what the product sees, short of a real WeChat.
+// display scales up to 200 %, light and dark: what the product sees, short
+// of a real WeChat.
 
 #include "wechat/locator.h"
 
@@ -7,6 +8,8 @@
 #include "wechat/ocr.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using namespace nivora;
 using namespace nivora::wechat;
@@ -21,12 +24,14 @@ OcrEngine& engine()
 
 }  // namespace
 
-class LocatorOverOcr : public ::testing::TestWithParam<double> {};
+// Display scale and theme.
+using ScaleTheme = std::tuple<double, const char*>;
+class LocatorOverOcr : public ::testing::TestWithParam<ScaleTheme> {};
 
 TEST_P(LocatorOverOcr, FindsEveryAnchorPlusBoxAndPhone)
 {
     const Locator loc;
-    simtest::SimWorld world(GetParam());
+    simtest::SimWorld world(std::get<0>(GetParam()), std::get<1>(GetParam()));
     const auto screens = world.shoot();
     ASSERT_EQ(screens.size(), 12u);
     for (const auto& s : screens) {
@@ -41,7 +46,12 @@ TEST_P(LocatorOverOcr, FindsEveryAnchorPlusBoxAndPhone)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, LocatorOverOcr, ::testing::Values(1.0, 1.25, 1.5));
+INSTANTIATE_TEST_SUITE_P(Light, LocatorOverOcr,
+                         ::testing::Combine(::testing::Values(1.0, 1.25, 1.5, 1.75, 2.0), ::testing::Values("light")),
+                         simtest::scale_and_theme_name<::testing::TestParamInfo<ScaleTheme>>);
+INSTANTIATE_TEST_SUITE_P(Dark, LocatorOverOcr,
+                         ::testing::Combine(::testing::Values(1.0, 1.5, 1.75, 2.0), ::testing::Values("dark")),
+                         simtest::scale_and_theme_name<::testing::TestParamInfo<ScaleTheme>>);
 
 TEST(LocatorOverOcr, BlankWindowsHaveNoText)
 {

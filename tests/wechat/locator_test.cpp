@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 using namespace nivora;
@@ -300,6 +301,15 @@ TEST(LocatorTagRow, ChoosesTheCreateRowOrTheRowThatIsNotTheTypedText)
          180},
         {"no matching row", "同事", {item("同事们", 60, 170), item("客户A", 60, 190)}, std::nullopt},
         {"create row for another tag is no row", "新客户", {item("创建新标签 老客户", 90, 170)}, std::nullopt},
+        {"create words and the quoted tag read apart on one line",
+         "新客户",
+         {item("新客户", 60, 160), item("创建新标签", 70, 200), item("“新客户”", 150, 202)},
+         200,
+         true},
+        {"create words with the tag on another line are no row",
+         "新客户",
+         {item("创建新标签", 70, 200), item("“新客户”", 150, 240)},
+         std::nullopt},
     };
     for (const auto& c : cases) {
         std::vector<OcrItem> items = c.items;
@@ -389,12 +399,14 @@ TEST(SimOcr, ReadsWhatTheClientDrewRelativeToTheCapture)
     EXPECT_TRUE(world.ocr().read(platform::Image()).empty());
 }
 
-class LocatorOnSimulator : public ::testing::TestWithParam<double> {};
+// Display scale and theme.
+using ScaleTheme = std::tuple<double, const char*>;
+class LocatorOnSimulator : public ::testing::TestWithParam<ScaleTheme> {};
 
 TEST_P(LocatorOnSimulator, FindsEverythingEachScreenShows)
 {
     const Locator loc = shipped();
-    simtest::SimWorld world(GetParam());
+    simtest::SimWorld world(std::get<0>(GetParam()), std::get<1>(GetParam()));
     const auto screens = world.shoot();
     ASSERT_EQ(screens.size(), 12u);
     for (const auto& s : screens) {
@@ -411,4 +423,7 @@ TEST_P(LocatorOnSimulator, FindsEverythingEachScreenShows)
     EXPECT_EQ(world.client().open_chat(), "文件传输助手");
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, LocatorOnSimulator, ::testing::Values(1.0, 1.25, 1.5));
+INSTANTIATE_TEST_SUITE_P(ScalesAndThemes, LocatorOnSimulator,
+                         ::testing::Combine(::testing::Values(1.0, 1.25, 1.5, 1.75, 2.0),
+                                            ::testing::Values("light", "dark")),
+                         simtest::scale_and_theme_name<::testing::TestParamInfo<ScaleTheme>>);

@@ -13,11 +13,15 @@ using namespace nivora::platform;
 using namespace nivora::platform::sim;
 using namespace nivora::platform::sim::wechat;
 
-Scenario walk_scenario(double scale)
+Scenario walk_scenario(double scale, const std::string& theme)
 {
     Scenario s;
     s.name = "locator";
     s.scale = scale;
+    s.theme = theme;
+    if (scale > 1.5) {
+        s.monitors = {{0, 0, 3840, 2160}};
+    }
     s.tags = {"客户A", "客户B", EXISTING_TAG, "供应商"};
     s.chats = {"王芳", "文件传输助手", "销售部群"};
     s.directory = {
@@ -33,9 +37,9 @@ Scenario walk_scenario(double scale)
     return s;
 }
 
-SimWorld::SimWorld(double scale)
-    : clock_(utils::from_local(2026, 3, 2, 10, 0, 0)), desktop_(clock_, desktop_config(walk_scenario(scale))),
-      client_(WeChatClient::launch(desktop_, walk_scenario(scale))), ocr_(desktop_, *client_)
+SimWorld::SimWorld(double scale, const std::string& theme)
+    : clock_(utils::from_local(2026, 3, 2, 10, 0, 0)), desktop_(clock_, desktop_config(walk_scenario(scale, theme))),
+      client_(WeChatClient::launch(desktop_, walk_scenario(scale, theme))), ocr_(desktop_, *client_)
 {
 }
 

@@ -6,9 +6,11 @@
 #include "utils/clock.h"
 #include "wechat/locator.h"
 
+#include <cmath>
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 // The simulated client's screens, walked to as a person would, captured once
@@ -43,10 +45,11 @@ struct Screen {
     int search_cy = 0;  // centre y of the main search box
 };
 
-// A simulated desktop with the client at one display scale.
+// A simulated desktop with the client at one display scale, in a theme
+// ("light" or "dark").
 class SimWorld {
 public:
-    explicit SimWorld(double scale);
+    explicit SimWorld(double scale, const std::string& theme = "light");
 
     platform::sim::SimDesktop& desktop() { return desktop_; }
     platform::sim::wechat::WeChatClient& client() { return *client_; }
@@ -69,7 +72,15 @@ private:
 };
 
 // The basic scenario the walk expects.
-platform::sim::wechat::Scenario walk_scenario(double scale);
+// From 175 % on, the desktop is a 3840 x 2160 monitor, as such scales are used on.
+platform::sim::wechat::Scenario walk_scenario(double scale, const std::string& theme = "light");
+
+// "Scale175Dark": a test name for a (display scale, theme) parameter.
+template <typename Info> std::string scale_and_theme_name(const Info& info)
+{
+    const std::string theme = std::get<1>(info.param);
+    return "Scale" + std::to_string(std::lround(std::get<0>(info.param) * 100)) + (theme == "dark" ? "Dark" : "Light");
+}
 
 // What went wrong on a screen read as items, one line per fault; empty when
 // the locator finds everything the screen promises.

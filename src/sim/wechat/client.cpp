@@ -24,7 +24,8 @@ SimConfig desktop_config(const Scenario& s)
 
 WeChatClient::WeChatClient(SimDesktop& desktop, Scenario scenario, Journal journal)
     : Program(IMAGE_PATH), desktop_(desktop), scenario_(std::move(scenario)), journal_(std::move(journal)),
-      windows_(desktop_, *this, scenario_.scale), timers_(desktop_), faults_(scenario_.faults),
+      windows_(desktop_, *this, scenario_.scale, dark() ? dark_colour(WHITE) : WHITE), timers_(desktop_),
+      faults_(scenario_.faults),
       prompt_(windows_, scenario_.risk_prompt == "overlay" ? scenario_.monitors : std::vector<Rect>{}),
       main_(desktop_, scenario_, windows_, faults_),
       form_(desktop_, scenario_, windows_, timers_, faults_, prompt_, journal_),
@@ -152,7 +153,10 @@ std::optional<Hit> WeChatClient::hit_test(WindowId w, Point local)
     return std::nullopt;
 }
 
-void WeChatClient::render(SimDesktop&, WindowId w, Image& canvas) { draw_items(canvas, layout(w), scale()); }
+void WeChatClient::render(SimDesktop&, WindowId w, Image& canvas)
+{
+    draw_items(canvas, dark() ? dark_items(layout(w)) : layout(w), scale());
+}
 
 std::vector<DrawnText> WeChatClient::drawn_texts(WindowId w)
 {

@@ -55,6 +55,7 @@ public:
     std::optional<WinKind> kind_of(WindowId w) const { return windows_.kind_of(w); }
     WindowId window_of(WinKind k) const { return windows_.find(k); }
     double scale() const { return scenario_.scale; }
+    bool dark() const { return scenario_.theme == "dark"; }
 
     // ---- state, for tests and the demo
     WindowId main_window() const { return window_of(WinKind::MAIN); }

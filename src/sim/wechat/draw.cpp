@@ -4,9 +4,50 @@
 #include "utils/text.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 
 namespace nivora::platform::sim::wechat {
+
+namespace {
+
+// The "+" button's square: its own colour when the item has one.
+Rgb button_face(const Item& it) { return it.color2 == Rgb{} ? SEARCH_BG : it.color2; }
+
+bool is_grey(Rgb c)
+{
+    constexpr int GREY_SPREAD = 8;
+    return std::max({c.r, c.g, c.b}) - std::min({c.r, c.g, c.b}) <= GREY_SPREAD;
+}
+
+}  // namespace
+
+Rgb dark_colour(Rgb c)
+{
+    // The icon rail is dark in both themes.
+    if (!is_grey(c) || c == RAIL || c == RAIL_IDLE) {
+        return c;
+    }
+    const auto flip = [](std::uint8_t v) {
+        return static_cast<std::uint8_t>(std::clamp(static_cast<int>(std::lround(250 - 0.9 * v)), 0, 255));
+    };
+    return {flip(c.r), flip(c.g), flip(c.b)};
+}
+
+std::vector<Item> dark_items(std::vector<Item> items)
+{
+    for (Item& it : items) {
+        if (it.op == Item::Op::PLUS || it.op == Item::Op::FAINT_PLUS) {
+            it.color2 = button_face(it);
+        }
+        // White text stands on a coloured button and stays white.
+        if (!(it.op == Item::Op::TEXT && it.color == WHITE)) {
+            it.color = dark_colour(it.color);
+        }
+        it.color2 = dark_colour(it.color2);
+    }
+    return items;
+}
 
 void draw_items(Image& canvas, const std::vector<Item>& items, double s)
 {
@@ -34,7 +75,7 @@ void draw_items(Image& canvas, const std::vector<Item>& items, double s)
             // The button's grey square with the glyph: a ring and a cross whose
             // anti-aliased strokes stay solid enough to join through their
             // edges at 100 %, as the client's glyph does.
-            fill_round_rect(canvas, r, px(4), SEARCH_BG);
+            fill_round_rect(canvas, r, px(4), button_face(it));
             const double stroke = 1.6 * s;
             ring(canvas, cx, cy, 9 * s, stroke, it.color);
             line(canvas, cx - 4.5 * s, cy, cx + 4.5 * s, cy, stroke, it.color);
@@ -42,7 +83,7 @@ void draw_items(Image& canvas, const std::vector<Item>& items, double s)
             break;
         }
         case Item::Op::FAINT_PLUS:
-            fill_round_rect(canvas, r, px(4), SEARCH_BG);
+            fill_round_rect(canvas, r, px(4), button_face(it));
             line(canvas, cx - 4 * s, cy, cx + 4 * s, cy, 0.8 * s, it.color);
             line(canvas, cx, cy - 4 * s, cx, cy + 4 * s, 0.8 * s, it.color);
             break;

@@ -146,6 +146,10 @@ Scenario parse_scenario(const utils::Json& j)
             bad("main_monitor 应为 monitors 里的序号（从 0 起）");
         }
         s.main_maximized = j.value("main_maximized", false);
+        s.theme = text_of(j, "theme", s.theme);
+        if (s.theme != "light" && s.theme != "dark") {
+            bad("theme 应为 light 或 dark");
+        }
         s.risk_prompt = text_of(j, "risk_prompt", s.risk_prompt);
         if (s.risk_prompt != "window" && s.risk_prompt != "overlay") {
             bad("risk_prompt 应为 window 或 overlay");

@@ -6,8 +6,8 @@
 
 namespace nivora::platform::sim::wechat {
 
-ClientWindows::ClientWindows(SimDesktop& desktop, Program& program, double scale)
-    : desktop_(desktop), program_(program), scale_(scale)
+ClientWindows::ClientWindows(SimDesktop& desktop, Program& program, double scale, Rgb background)
+    : desktop_(desktop), program_(program), scale_(scale), background_(background)
 {
 }
 
@@ -18,7 +18,7 @@ WindowId ClientWindows::open(WinKind kind, const std::string& title, Rect rect, 
     spec.rect = rect;
     spec.caption = caption;
     spec.owner = owner;
-    spec.background = WHITE;
+    spec.background = background_;
     const WindowId id = desktop_.create_window(program_, spec);
     windows_[id] = Win{kind, BoxId::NONE, owner};
     return id;

@@ -16,7 +16,8 @@ namespace nivora::platform::sim::wechat {
 
 class ClientWindows {
 public:
-    ClientWindows(SimDesktop& desktop, Program& program, double scale);
+    // background: the ground every new window is filled with.
+    ClientWindows(SimDesktop& desktop, Program& program, double scale, Rgb background = WHITE);
 
     WindowId open(WinKind kind, const std::string& title, Rect rect, bool caption, WindowId owner);
     // Destroys the window and forgets every window it took with it.
@@ -50,6 +51,7 @@ private:
     SimDesktop& desktop_;
     Program& program_;
     double scale_;
+    Rgb background_;
     std::map<WindowId, Win> windows_;
 };
 
