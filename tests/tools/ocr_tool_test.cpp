@@ -82,6 +82,29 @@ TEST(OcrTool, PrintsItemsAnchorsPlusAndFieldBoxesPerImage)
     EXPECT_FALSE(r.out[2].contains("items"));
 }
 
+TEST(OcrTool, AScreenshotOfAWholeUltraWideDesktopIsReadAtItsOwnSize)
+{
+    test::TempDir dir;
+    wechat::simtest::SimWorld world(1.0);
+    const auto screens = world.shoot();
+    const auto menu = std::find_if(screens.begin(), screens.end(), [](const auto& s) { return s.name == "main_menu"; });
+    ASSERT_NE(menu, screens.end());
+    platform::Image desktop(5120, 1440, {0x3A, 0x6E, 0xA5});
+    desktop.blit(menu->image, 4000, 300);
+    wechat::save_png(dir / "desktop.png", desktop);
+
+    const ToolRun r = run_tool("\"" + (dir / "desktop.png").string() + "\"", dir);
+    EXPECT_EQ(r.status, 0);
+    ASSERT_TRUE(r.out.is_array());
+    ASSERT_EQ(r.out.size(), 1u);
+    const Json& add = r.out[0]["anchors"]["menu_add_friend"];
+    ASSERT_TRUE(add["found"].get<bool>());
+    EXPECT_GT(add["item"]["cx"].get<int>(), 4000);
+    ASSERT_TRUE(r.out[0]["plus"].is_object());
+    EXPECT_NEAR(r.out[0]["plus"]["cx"].get<int>(), 4000 + 285, 3);
+    EXPECT_NEAR(r.out[0]["plus"]["cy"].get<int>(), 300 + 31, 3);
+}
+
 TEST(OcrTool, WithoutImagesShowsUsage)
 {
     test::TempDir dir;

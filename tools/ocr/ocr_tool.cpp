@@ -11,6 +11,7 @@
 #include "wechat/locator.h"
 #include "wechat/ocr.h"
 #include "wechat/png_file.h"
+#include "wechat/vision.h"
 
 #include <nlohmann/json.hpp>
 
@@ -79,7 +80,7 @@ Json found_json(const std::optional<wechat::OcrItem>& item)
     return j;
 }
 
-Json read_image(const wechat::Locator& locator, wechat::OcrEngine& engine, const std::string& file)
+Json read_image(const wechat::Locator& locator, const std::string& file)
 {
     Json out{{"image", file}};
     platform::Image image;
@@ -92,7 +93,8 @@ Json read_image(const wechat::Locator& locator, wechat::OcrEngine& engine, const
     out["width"] = image.width;
     out["height"] = image.height;
 
-    const std::vector<wechat::OcrItem> items = engine.read(image);
+    // A screenshot of a whole wide desktop is read in tiles, as the program reads wide windows.
+    const std::vector<wechat::OcrItem> items = wechat::ocr_tiled(image);
     Json listed = Json::array();
     for (const auto& item : items) {
         listed.push_back(item_json(item));
@@ -158,11 +160,11 @@ int main(int argc, char** argv)
     try {
         const wechat::Locator locator =
             locator_file ? wechat::Locator(utils::to_path(*locator_file)) : wechat::Locator();
-        wechat::OcrEngine& engine = wechat::ocr_engine();
+        wechat::ocr_engine();  // missing models fail here, before any image
         Json all = Json::array();
         bool failed = false;
         for (const auto& file : images) {
-            all.push_back(read_image(locator, engine, file));
+            all.push_back(read_image(locator, file));
             failed = failed || all.back().contains("error");
         }
         std::cout << utils::dump_json(all) << "\n";
