@@ -590,7 +590,7 @@ TEST(ReadingTiles, AWideImageIsReadTileByTileWithEachLineOnceInImagePixels)
     for (const auto& item : items) {
         centres.push_back(item.cx);
     }
-    std::sort(centres.begin(), centres.end());
+    // One line: left to right, as one read would list them.
     EXPECT_EQ(centres, (std::vector<int>{250, 1850, 2543, 2641, 4950}));
     EXPECT_EQ(reads, 4);
 
