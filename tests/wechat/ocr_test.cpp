@@ -144,13 +144,14 @@ TEST(Ocr, RememberedResultsEqualThePlainPipeline)
     EXPECT_LE(memo.stats().lines_recognised, before.lines_recognised + 2);
 }
 
-// Lines are recognised by two workers at once; one worker must read the same.
+// Lines can be recognised by two workers at once; one worker must read the same.
 TEST(Ocr, OneWorkerReadsWhatTwoRead)
 {
     const auto windows = test::sample_windows(1.0);
     std::vector<std::vector<OcrItem>> two;
+    PpOcrEngine parallel({.workers = 2, .memoize = false});
     for (const auto& w : windows) {
-        two.push_back(engine().read(w.image));
+        two.push_back(parallel.read(w.image));
     }
     PpOcrEngine serial({.threads = 1, .memoize = false});
     for (std::size_t i = 0; i < windows.size(); ++i) {
