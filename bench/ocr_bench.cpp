@@ -1,9 +1,10 @@
 // OCR benchmark over rendered messenger windows at display scales 1.0, 1.25
 // and 1.5: milliseconds per window for a first read (nothing remembered), a
 // repeated read of the same pixels, and a read after a small change (a new
-// capture whose lines are mostly known); anchor and phone accuracy; peak
-// memory. Also checks that the remembering engine answers exactly as the
-// plain pipeline does.
+// capture whose lines are mostly known: one pixel, a caret, a badge, a new
+// line); anchor and phone accuracy; peak memory. Also checks that the
+// remembering engine answers exactly as the plain pipeline does. On a shared machine compare CPU
+// times, in runs interleaved with the build being compared against.
 //
 //   ocr_bench [--threads N] [--rounds N] [--verbose] [SCREENSHOT.png ...]
 //
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,7 +54,9 @@ double percentile(std::vector<double> v, double q)
     return v[std::min(i, v.size() - 1)];
 }
 
-// The same window with one pixel of its bottom-right corner changed.
+// The same window with one pixel of its bottom-right corner changed: the
+// detector's padding takes that pixel's colour, so this is the widest small
+// change.
 platform::Image touched(platform::Image image)
 {
     const int x = image.width - 1;
@@ -62,6 +66,61 @@ platform::Image touched(platform::Image image)
     image.set(x, y, p);
     return image;
 }
+
+// Small changes a session sees between two captures of one window.
+struct Change {
+    const char* name;
+    platform::Image (*apply)(const platform::Image&, test::TextPainter&);
+};
+
+platform::Image with_caret(const platform::Image& image, test::TextPainter&)
+{
+    platform::Image out = image;
+    const int x = image.width / 3;
+    const int y = image.height / 2;
+    out.fill({x, y, x + 2, y + std::max(12, image.height / 30)}, platform::Rgb{20, 20, 20});
+    return out;
+}
+
+platform::Image with_badge(const platform::Image& image, test::TextPainter& painter)
+{
+    platform::Image out = image;
+    const int r = std::max(8, image.width / 80);
+    const int cx = image.width / 12;
+    const int cy = image.height / 8;
+    for (int y = cy - r; y <= cy + r; ++y) {
+        for (int x = cx - r; x <= cx + r; ++x) {
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) {
+                out.set(x, y, platform::Rgb{250, 81, 81});
+            }
+        }
+    }
+    painter.draw(out, cx - r / 2, cy - r, "3", r * 3 / 2, platform::Rgb{255, 255, 255});
+    return out;
+}
+
+platform::Image with_new_line(const platform::Image& image, test::TextPainter& painter)
+{
+    platform::Image out = image;
+    const int px = std::max(14, image.height / 36);
+    const int x = image.width / 4;
+    const int y = image.height * 3 / 5;
+    const platform::Rgb background = image.at(image.width - 1, image.height - 1);
+    out.fill({x, y, x + px * 10, y + px * 3 / 2}, background);
+    const bool dark = background.r + background.g + background.b < 3 * 128;
+    painter.draw(out, x + 2, y, "王芳-13712345678", px,
+                 dark ? platform::Rgb{230, 230, 230} : platform::Rgb{25, 25, 25});
+    return out;
+}
+
+platform::Image with_touch(const platform::Image& image, test::TextPainter&) { return touched(image); }
+
+const Change CHANGES[] = {
+    {"one pixel", with_touch},
+    {"caret", with_caret},
+    {"badge", with_badge},
+    {"new line", with_new_line},
+};
 
 std::optional<platform::Image> read_png(const std::string& file)
 {
@@ -123,6 +182,8 @@ int main(int argc, char** argv)
     std::vector<double> repeated;
     std::vector<double> changed;
     std::vector<double> warm;
+    std::vector<std::vector<double>> change_cpu(std::size(CHANGES));
+    test::TextPainter painter;
     int windows = 0;
     int anchors = 0;
     int anchors_found = 0;
@@ -156,12 +217,20 @@ int main(int argc, char** argv)
                     t0 = Clock::now();
                     engine.read(w.image);
                     repeated.push_back(ms_since(t0));
-                    const auto other = touched(w.image);
-                    t0 = Clock::now();
-                    c0 = cpu_ms();
-                    engine.read(other);
-                    changed.push_back(ms_since(t0));
-                    changed_cpu.push_back(cpu_ms() - c0);
+                    // Each change is read against the capture before it.
+                    for (std::size_t c = 0; c < std::size(CHANGES); ++c) {
+                        const auto other = CHANGES[c].apply(w.image, painter);
+                        t0 = Clock::now();
+                        c0 = cpu_ms();
+                        engine.read(other);
+                        const double wall = ms_since(t0);
+                        const double cpu = cpu_ms() - c0;
+                        if (c == 0) {
+                            changed.push_back(wall);
+                            changed_cpu.push_back(cpu);
+                        }
+                        change_cpu[c].push_back(cpu);
+                    }
                     if (round != 0) {
                         continue;
                     }
@@ -204,14 +273,35 @@ int main(int argc, char** argv)
     getrusage(RUSAGE_SELF, &usage);
     const long engine_peak_kb = usage.ru_maxrss;
 
-    // The remembering engine must answer exactly as the plain pipeline.
+    // The remembering engine must answer exactly as the plain pipeline, also
+    // for a changed capture whose other lines it remembers.
     for (const auto& sample : sets) {
         wechat::PpOcrEngine memo({.threads = threads});
         wechat::PpOcrEngine plain({.threads = threads, .memoize = false});
         for (const auto& w : sample) {
-            const auto other = touched(w.image);
             memo.read(w.image);
-            if (plain.read(w.image) != memo.read(w.image) || plain.read(other) != memo.read(other)) {
+            bool same = plain.read(w.image) == memo.read(w.image);
+            for (const auto& change : CHANGES) {
+                const auto other = change.apply(w.image, painter);
+                const auto expected = plain.read(other);
+                const auto got = memo.read(other);
+                if (got != expected) {
+                    same = false;
+                    if (verbose) {
+                        std::printf("  after %s: %zu lines, %zu in the plain pipeline\n", change.name, got.size(),
+                                    expected.size());
+                        for (std::size_t i = 0; i < std::min(got.size(), expected.size()); ++i) {
+                            if (got[i] != expected[i]) {
+                                std::printf("    [%s] %.6f (%d,%d) against [%s] %.6f (%d,%d)\n", got[i].text.c_str(),
+                                            got[i].score, got[i].cx, got[i].cy, expected[i].text.c_str(),
+                                            expected[i].score, expected[i].cx, expected[i].cy);
+                                break;
+                            }
+                        }
+                    }
+                }
+            }
+            if (!same) {
                 ++differing;
                 std::printf("differs from the plain pipeline: %s (%dx%d)\n", w.name.c_str(), w.image.width,
                             w.image.height);
@@ -227,6 +317,12 @@ int main(int argc, char** argv)
     std::printf("one pixel new  median %7.1f ms  p95 %7.1f ms\n", percentile(changed, 0.5), percentile(changed, 0.95));
     std::printf("CPU time: first read median %.1f ms p95 %.1f ms; one pixel new median %.1f ms\n",
                 percentile(first_cpu, 0.5), percentile(first_cpu, 0.95), percentile(changed_cpu, 0.5));
+    std::printf("CPU time of a changed capture (median, p95):");
+    for (std::size_t c = 0; c < std::size(CHANGES); ++c) {
+        std::printf(" %s %.1f/%.1f ms;", CHANGES[c].name, percentile(change_cpu[c], 0.5),
+                    percentile(change_cpu[c], 0.95));
+    }
+    std::printf("\n");
     if (checked) {
         std::printf("anchors %d/%d, phones exact %d/%d, plus %d/%d, text on blank windows %d\n", anchors_found, anchors,
                     phones_exact, phones, plus_found, plus_expected, blank_lines);

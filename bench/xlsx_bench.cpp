@@ -3,6 +3,14 @@
 // creation of a whole table. Each operation runs in a child process (this
 // program again, or /usr/bin/python3), so that peak memory is its own.
 //
+// What it compares: the same work on both sides (the same rows, header style,
+// column widths, frozen header and text-formatted phone columns), each side
+// written as its own users would write it: openpyxl's Workbook, append and
+// save; load_workbook(read_only=True, data_only=True) and iter_rows for the
+// read; a loaded workbook appended to and saved for the append. The operation
+// times leave out start-up (the Python interpreter, openpyxl's import); the
+// whole-process times include it.
+//
 //   xlsx_bench [rows]      prints times, ratios and peak memory
 //
 // Not a test: the figures depend on the machine.
@@ -167,10 +175,12 @@ if op == 'create':
         cell.alignment = Alignment(horizontal='center', vertical='center')
         ws.column_dimensions[openpyxl.utils.get_column_letter(c)].width = widths[c - 1]
     ws.freeze_panes = 'A2'
-    for row in rows:
+    # The row number is counted, as openpyxl users do: ws.max_row scans every
+    # row it has, and asking it per row would make the loop quadratic.
+    for r, row in enumerate(rows, start=2):
         ws.append(row)
         for c in (3, 4, 8):
-            ws.cell(row=ws.max_row, column=c).number_format = '@'
+            ws.cell(row=r, column=c).number_format = '@'
     wb.save(path + '.tmp')
     os.replace(path + '.tmp', path)
     print('%.3f %.3f' % ((time.perf_counter() - start) * 1000, (time.process_time() - cpu) * 1000))
@@ -188,8 +198,9 @@ elif op == 'append':
         start, cpu = time.perf_counter(), time.process_time()
         ws.append(['杭州某某网络有限公司', '王五', '13800000001', '', '', '已发送申请', '', '13800000001',
                    '2024-03-15 10:00:00'])
+        r = ws.max_row
         for c in (3, 4, 8):
-            ws.cell(row=ws.max_row, column=c).number_format = '@'
+            ws.cell(row=r, column=c).number_format = '@'
         wb.save(path + '.tmp')
         os.replace(path + '.tmp', path)
         times.append(((time.perf_counter() - start) * 1000, (time.process_time() - cpu) * 1000))

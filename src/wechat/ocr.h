@@ -56,6 +56,10 @@ struct PpOcrOptions {
     std::filesystem::path model_dir;
     // Threads of OpenCV's pool (process-wide); 0 keeps OpenCV's choice.
     int threads = 2;
+    // Lines recognised at once, each worker alone on a core with its own
+    // networks. One by default: on a busy two-core machine a second one costs
+    // more CPU and memory than it saves time.
+    int workers = 1;
     // Remember results by pixel content; off only to measure the plain pipeline.
     bool memoize = true;
 };

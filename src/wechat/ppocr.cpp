@@ -43,15 +43,10 @@ constexpr double MIN_LINE_SCORE = 0.5;
 // Boxes whose tops differ by less than this are on one line, read left to right.
 constexpr float SAME_LINE_PIXELS = 10;
 
-// The detector's input is the scaled image padded to multiples of 64. A
-// network keeps the input size of its first pass, so there is one network
-// per size; a session sees few sizes (one per kind of window), and the least
-// recently used network goes when more are needed.
+// The detector's input is the scaled image padded to multiples of 64.
 constexpr int DET_ALIGN = 64;
-constexpr std::size_t DET_NETWORKS = 6;
 
-// Recognition workers: one per thread of OpenCV's pool, at most this many
-// (each holds its own networks).
+// Recognition workers at most (each holds its own networks).
 constexpr int MAX_REC_WORKERS = 4;
 
 constexpr std::size_t IMAGE_MEMO_ENTRIES = 16;
@@ -282,12 +277,15 @@ struct PpOcrEngine::Impl {
     fs::path dir;
     bool memoize = true;
     std::vector<std::string> classes;
-    std::string det_model;                                              // det.onnx as read from disk
-    std::list<std::pair<std::pair<int, int>, cv::dnn::Net>> detectors;  // by input size, most recent first
-    // Lines are recognised by several workers at once, each alone on a core
-    // with its own networks (a network is not thread-safe): on two cores
-    // that beats one network using both cores by about a third.
+    std::string det_model;  // det.onnx as read from disk
+    // One detector network, reshaped to each input. Its layer fusion is off:
+    // OpenCV 4.6 computes wrong maps with it after a reshape, and on these
+    // rewritten models it saves nothing measurable.
+    std::optional<cv::dnn::Net> detector_net;
+    // Lines are recognised by one worker unless more are asked for; each
+    // worker has its own networks (a network is not thread-safe).
     std::vector<std::map<int, cv::dnn::Net>> recognizers;  // per worker, by fixed width
+    std::string logits_layer;                              // the recognizer's layer before its Softmax
     Memo<std::vector<OcrItem>> images{IMAGE_MEMO_ENTRIES, IMAGE_MEMO_BYTES};
     Memo<Line> lines{LINE_MEMO_ENTRIES, LINE_MEMO_BYTES};
     Stats stats;
@@ -301,20 +299,14 @@ struct PpOcrEngine::Impl {
 
     cv::dnn::Net& detector(cv::Size canvas)
     {
-        const auto key = std::pair(canvas.width, canvas.height);
-        auto it = std::find_if(detectors.begin(), detectors.end(), [&](const auto& d) { return d.first == key; });
-        if (it != detectors.end()) {
-            detectors.splice(detectors.begin(), detectors, it);
-        } else {
-            // Imported with this input size fixed, so the importer can pick
-            // its shape-specific layers.
+        if (!detector_net) {
+            // Imported with a known input size, so the importer can pick
+            // its shape-specific layers; later inputs reshape it.
             const std::string model = with_input_shape(det_model, {1, 3, canvas.height, canvas.width});
-            detectors.emplace_front(key, prepare(cv::dnn::readNetFromONNX(model.data(), model.size())));
-            if (detectors.size() > DET_NETWORKS) {
-                detectors.pop_back();
-            }
+            detector_net = prepare(cv::dnn::readNetFromONNX(model.data(), model.size()));
+            detector_net->enableFusion(false);
         }
-        return detectors.front().second;
+        return *detector_net;
     }
 
     cv::dnn::Net& recognizer(std::size_t worker, int width)
@@ -324,32 +316,62 @@ struct PpOcrEngine::Impl {
         if (it == nets.end()) {
             const fs::path file = model_file(dir / ("rec_" + std::to_string(width) + ".onnx"));
             it = nets.emplace(width, prepare(cv::dnn::readNetFromONNX(utils::path_text(file)))).first;
+            if (logits_layer.empty()) {
+                logits_layer = layer_before_softmax(it->second);
+            }
         }
         return it->second;
     }
 
-    std::vector<Quad> detect(const cv::Mat& bgr)
+    // The name of the layer whose output goes into the last Softmax; empty
+    // when there is none (the output then is read as probabilities).
+    static std::string layer_before_softmax(cv::dnn::Net& net)
     {
-        ++stats.detections;
+        const std::vector<cv::String> names = net.getLayerNames();
+        for (auto it = names.rbegin(); it != names.rend(); ++it) {
+            const int id = net.getLayerId(*it);
+            if (net.getLayer(id)->type != "Softmax") {
+                continue;
+            }
+            const auto inputs = net.getLayerInputs(id);
+            return inputs.size() == 1 ? inputs[0]->name : std::string();
+        }
+        return {};
+    }
+
+    // The detector's input for an image: scaled, padded to the canvas.
+    static cv::Mat make_canvas(const cv::Mat& bgr, cv::Size& scaled)
+    {
         const double scale = std::min(1.0, DET_MAX_SIDE / std::max(bgr.cols, bgr.rows));
         const int sw = std::max(1, static_cast<int>(std::lround(bgr.cols * scale)));
         const int sh = std::max(1, static_cast<int>(std::lround(bgr.rows * scale)));
+        scaled = cv::Size(sw, sh);
         const cv::Size canvas((sw + DET_ALIGN - 1) / DET_ALIGN * DET_ALIGN,
                               (sh + DET_ALIGN - 1) / DET_ALIGN * DET_ALIGN);
-        cv::Mat scaled;
-        cv::resize(bgr, scaled, cv::Size(sw, sh), 0, 0, cv::INTER_LINEAR);
+        cv::Mat resized;
+        cv::resize(bgr, resized, scaled, 0, 0, cv::INTER_LINEAR);
         // The padding takes the colour of the bottom-right pixel, usually the background.
         cv::Mat padded(canvas, CV_8UC3, cv::Scalar(bgr.at<cv::Vec3b>(bgr.rows - 1, bgr.cols - 1)));
-        scaled.copyTo(padded(cv::Rect(0, 0, sw, sh)));
-        const cv::Mat blob = cv::dnn::blobFromImage(padded, 1.0 / (0.226 * 255.0), cv::Size(),
+        resized.copyTo(padded(cv::Rect(0, 0, sw, sh)));
+        return padded;
+    }
+
+    // The probability map of a canvas, of its size; valid until the next pass.
+    cv::Mat probability(const cv::Mat& canvas)
+    {
+        const cv::Mat blob = cv::dnn::blobFromImage(canvas, 1.0 / (0.226 * 255.0), cv::Size(),
                                                     cv::Scalar(0.485 * 255, 0.456 * 255, 0.406 * 255), false, false);
-        cv::dnn::Net& net = detector(canvas);
+        cv::dnn::Net& net = detector(canvas.size());
         net.setInput(blob);
         const cv::Mat out = net.forward();
-        const cv::Mat prob(out.size[2], out.size[3], CV_32F, const_cast<float*>(out.ptr<float>()));
+        return cv::Mat(out.size[2], out.size[3], CV_32F, const_cast<float*>(out.ptr<float>()));
+    }
+
+    static std::vector<Quad> boxes_in(const cv::Mat& prob, cv::Size scaled, cv::Size image)
+    {
         std::vector<Quad> boxes =
-            boxes_from_map(prob(cv::Rect(0, 0, sw, sh)), bgr.size(), static_cast<double>(bgr.cols) / sw,
-                           static_cast<double>(bgr.rows) / sh);
+            boxes_from_map(prob(cv::Rect(cv::Point(), scaled)), image, static_cast<double>(image.width) / scaled.width,
+                           static_cast<double>(image.height) / scaled.height);
         sort_reading_order(boxes);
         return boxes;
     }
@@ -378,8 +400,13 @@ struct PpOcrEngine::Impl {
         resized.copyTo(padded(cv::Rect(0, 0, w, REC_HEIGHT)));
         cv::dnn::Net& net = recognizer(worker, width);
         net.setInput(cv::dnn::blobFromImage(padded));
-        const cv::Mat out = net.forward();  // 1 x steps x classes
-        return decode(out);
+        // The Softmax over every class at every step is skipped: the best
+        // class is the same in the logits, and its probability is needed
+        // only for the few steps that give a character.
+        if (logits_layer.empty()) {
+            return decode(net.forward(), false);
+        }
+        return decode(net.forward(logits_layer), true);  // 1 x steps x classes
     }
 
     // Recognises the crops, widest first, on all workers.
@@ -428,8 +455,9 @@ struct PpOcrEngine::Impl {
         return found;
     }
 
-    // Greedy CTC: the best class of each step, repeats merged, blanks dropped.
-    Line decode(const cv::Mat& out) const
+    // Greedy CTC: the best class of each step, repeats merged, blanks
+    // dropped. From logits, a kept step's probability is its Softmax value.
+    Line decode(const cv::Mat& out, bool logits) const
     {
         const int steps = out.size[1];
         const int count = out.size[2];
@@ -443,7 +471,7 @@ struct PpOcrEngine::Impl {
             const int k = static_cast<int>(std::max_element(row, row + count) - row);
             if (k != 0 && k != previous && k < static_cast<int>(classes.size())) {
                 line.text += classes[k];
-                sum += row[k];
+                sum += logits ? softmax_of_best(row, count, row[k]) : row[k];
                 ++kept;
             }
             previous = k;
@@ -452,9 +480,21 @@ struct PpOcrEngine::Impl {
         return line;
     }
 
+    static double softmax_of_best(const float* row, int count, float best)
+    {
+        double total = 0;
+        for (int j = 0; j < count; ++j) {
+            total += std::exp(static_cast<double>(row[j] - best));
+        }
+        return 1.0 / total;
+    }
+
     std::vector<OcrItem> read_plain(const cv::Mat& bgr)
     {
-        const std::vector<Quad> boxes = detect(bgr);
+        ++stats.detections;
+        cv::Size scaled;
+        const cv::Mat canvas = make_canvas(bgr, scaled);
+        const std::vector<Quad> boxes = boxes_in(probability(canvas), scaled, bgr.size());
         // Each box's line: remembered, or recognised below together with the
         // other new ones (a crop seen twice in one image is recognised once).
         std::vector<std::optional<Line>> found(boxes.size());
@@ -524,7 +564,7 @@ PpOcrEngine::PpOcrEngine(const PpOcrOptions& options) : impl_(std::make_unique<I
     if (options.threads > 0) {
         cv::setNumThreads(options.threads);
     }
-    impl_->recognizers.resize(static_cast<std::size_t>(std::clamp(cv::getNumThreads(), 1, MAX_REC_WORKERS)));
+    impl_->recognizers.resize(static_cast<std::size_t>(std::clamp(options.workers, 1, MAX_REC_WORKERS)));
 }
 
 PpOcrEngine::~PpOcrEngine() = default;

@@ -11,12 +11,12 @@ namespace nivora::wechat {
 // on OpenCV's DNN module.
 //
 // Pipeline: the image is scaled to at most 960 pixels a side and padded to
-// multiples of 64 (a network keeps the input size of its first pass, so there
-// is one network per input size, imported with that size fixed); DB
+// multiples of 64 (one detector network, reshaped to each input); DB
 // post-processing turns the probability map into boxes; each line is cut out,
 // scaled to height 48 and padded to the next fixed recognizer width; a greedy
-// CTC decode gives the text, normalised with NFKC. New lines are recognised
-// by one worker per pool thread, each with its own networks.
+// CTC decode of the recognizer's logits gives the text, normalised with NFKC.
+// New lines are recognised by one worker unless more are asked for, each with
+// its own networks.
 //
 // Reading the same pixels always gives the same text, so results are kept by
 // content: a whole capture seen before, and each line crop seen before, are

@@ -144,13 +144,31 @@ TEST(Ocr, RememberedResultsEqualThePlainPipeline)
     EXPECT_LE(memo.stats().lines_recognised, before.lines_recognised + 2);
 }
 
-// Lines are recognised by two workers at once; one worker must read the same.
+// One detector network serves every window size, reshaped to each: after
+// other sizes it must read a window exactly as a network that saw only it.
+TEST(Ocr, WindowsOfOtherSizesInBetweenChangeNothing)
+{
+    const auto windows = test::sample_windows(1.25);
+    PpOcrEngine shared({.memoize = false});
+    std::vector<std::vector<OcrItem>> after_others;
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        after_others.push_back(shared.read(it->image));
+    }
+    std::reverse(after_others.begin(), after_others.end());
+    for (std::size_t i = 0; i < windows.size(); ++i) {
+        PpOcrEngine alone({.memoize = false});
+        EXPECT_EQ(alone.read(windows[i].image), after_others[i]) << windows[i].name;
+    }
+}
+
+// Lines can be recognised by two workers at once; one worker must read the same.
 TEST(Ocr, OneWorkerReadsWhatTwoRead)
 {
     const auto windows = test::sample_windows(1.0);
     std::vector<std::vector<OcrItem>> two;
+    PpOcrEngine parallel({.workers = 2, .memoize = false});
     for (const auto& w : windows) {
-        two.push_back(engine().read(w.image));
+        two.push_back(parallel.read(w.image));
     }
     PpOcrEngine serial({.threads = 1, .memoize = false});
     for (std::size_t i = 0; i < windows.size(); ++i) {
