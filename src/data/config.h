@@ -49,6 +49,10 @@ struct Settings {
     // only this many days later; 0: never.
     int reapply_after_days = 0;
     std::map<std::string, std::string> import_mapping;  // normalised header -> field name
+    // The team's shared registry (a PostgreSQL URI); empty: this PC alone.
+    std::string team_database;
+    // The name colleagues see on a claim; empty: the computer's name.
+    std::string team_member;
 
     bool operator==(const Settings&) const = default;
 };
