@@ -70,7 +70,7 @@ public:
 
     std::string clean(std::string text) const
     {
-        if (password_.size() >= 1) {
+        if (!password_.empty()) {
             for (auto at = text.find(password_); at != std::string::npos; at = text.find(password_, at + 3)) {
                 text.replace(at, password_.size(), "***");
             }
@@ -78,11 +78,17 @@ public:
         while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
             text.pop_back();
         }
-        for (char& c : text) {
-            if (c == '\n') {
-                c = ' ';
+        // One line: libpq's texts carry line breaks and tabs.
+        std::string line;
+        for (const char c : text) {
+            const bool space = c == '\n' || c == '\t' || c == ' ';
+            if (!space) {
+                line += c;
+            } else if (!line.empty() && line.back() != ' ') {
+                line += ' ';
             }
         }
+        text = line;
         return text;
     }
     const std::string& masked() const { return masked_; }

@@ -112,6 +112,8 @@ TEST(TeamProof, ThreePcsOverOverlappingListsApplyToEachNumberAtMostOnce)
 {
     test::PgServer server;
     utils::Random random(2026);
+    int waits = 0;
+    int kills_done = 0;
     for (int round = 1; round <= 3; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         const std::string round_db = server.create_database("team_proof_" + std::to_string(round));
@@ -146,6 +148,7 @@ TEST(TeamProof, ThreePcsOverOverlappingListsApplyToEachNumberAtMostOnce)
                 running[0]->kill();
                 running[0].reset();
                 --kills;
+                ++kills_done;
                 next_kill = elapsed + random.uniform(0.1, 1.0);
             }
             bool all_done = true;
@@ -187,12 +190,18 @@ TEST(TeamProof, ThreePcsOverOverlappingListsApplyToEachNumberAtMostOnce)
                                                                            << pcs[i]->console_tail();
             }
         }
+        for (const auto& pc : pcs) {
+            waits += test::read_text(pc->dir / "console.txt").find("连上后自动继续") != std::string::npos ? 1 : 0;
+        }
         std::cout << "round " << round << ": " << applied.size() << " numbers applied to, runs " << runs[0] << "/"
                   << runs[1] << "/" << runs[2] << "\n";
         if (HasFailure()) {
             return;
         }
     }
+    std::cout << kills_done << " kills; " << waits << " runners waited for the stopped server\n";
+    // The server stop landed inside running batches, not only between them.
+    EXPECT_GT(waits, 0);
 }
 
 }  // namespace
