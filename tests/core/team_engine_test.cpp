@@ -3,6 +3,7 @@
 // registry here is an in-memory stand-in; the PostgreSQL one has its own tests.
 #include "engine_fixture.h"
 
+#include "core/pending.h"
 #include "data/contact_registry.h"
 
 namespace nivora::core::test {
@@ -64,7 +65,16 @@ public:
         }
     }
     void note_taken(const std::string&, const data::ClaimHolder&, const std::string&) override { ++team_.taken; }
-    std::vector<data::OpenClaim> own_open_claims() override { return {}; }
+    std::vector<data::OpenClaim> own_open_claims() override
+    {
+        std::vector<data::OpenClaim> open;
+        for (const auto& [number, c] : team_.claims) {
+            if (c.member == member_ && c.run != run_ && !c.outcome) {
+                open.push_back({number, c.member, c.day});
+            }
+        }
+        return open;
+    }
     std::vector<data::OpenClaim> open_claims() override { return {}; }
     bool release(const std::string&) override { return false; }
     data::TeamTotals totals(const std::string&) override { return {}; }
@@ -207,6 +217,29 @@ TEST_F(TeamEngineTest, AStopBeforeTheRowIsRecordedGivesItsClaimBack)
     ASSERT_EQ(wechat.journal.size(), 1u);
     EXPECT_EQ(team.claims.count("13800000001"), 1u);
     EXPECT_EQ(team.claims.count("13800000002"), 0u);
+}
+
+TEST_F(TeamEngineTest, ClaimsLeftOpenByACrashTakeTheLedgersOutcomeOrStayHeld)
+{
+    // A run died right after confirming 13800000001, and while searching 13800000002.
+    team.claims["13800000001"] = {member, "crashed", "2025-03-14", std::nullopt, false};
+    team.claims["13800000002"] = {member, "crashed", "2025-03-14", std::nullopt, false};
+    save_inflight(data() / INFLIGHT_NAME, {"", "张三", "13800000001", "", "", "13800000001", "2025-03-14 08:59:00"});
+    wechat.directory = {{"13800000001", "found"}, {"13800000002", "found"}};
+    write_input({{.name = "张三", .phone = "13800000001"}, {.name = "李四", .phone = "13800000002"}});
+    auto s = make_team();
+    run(*s);
+
+    EXPECT_TRUE(wechat.journal.empty());
+    EXPECT_EQ(team.claims.at("13800000001").outcome, "失败-其他");
+    EXPECT_FALSE(team.claims.at("13800000001").may_retry);
+    // Nothing tells whether the second went out: it stays held for a person to release.
+    EXPECT_EQ(team.claims.at("13800000002").outcome, std::nullopt);
+    const auto rows = ledger();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1][1], "李四");
+    EXPECT_EQ(rows[1][5], "跳过-重复");
+    EXPECT_NE(rows[1][6].find("可能已发送"), std::string::npos) << rows[1][6];
 }
 
 }  // namespace
