@@ -5,6 +5,7 @@
 // most one application, and every row of every list ends in its ledger.
 #include "data/config.h"
 #include "data/excel_io.h"
+#include "data/team_registry.h"
 #include "data/xlsx/workbook.h"
 #include "sim/wechat/journal.h"
 #include "utils/paths.h"
@@ -202,6 +203,50 @@ TEST(TeamProof, ThreePcsOverOverlappingListsApplyToEachNumberAtMostOnce)
     std::cout << kills_done << " kills; " << waits << " runners waited for the stopped server\n";
     // The server stop landed inside running batches, not only between them.
     EXPECT_GT(waits, 0);
+}
+
+TEST(TeamProof, OpenClaimsAreListedAndReleasedFromTheCommandLine)
+{
+    test::PgServer server;
+    const std::string database = server.create_database("team_claims");
+    test::TempDir home;
+    data::Settings s;
+    s.team_database = database;
+    data::save(s, home / "config.json");
+    auto dead_run = data::make_team_registry(database, "王'小明", "died");
+    dead_run->claim("13900000001", "2026-12-16 09:00:00");
+    dead_run->claim("13900000002", "2026-12-16 09:00:01");
+    dead_run->record_outcome({"13900000002", "已发送申请", false}, "2026-12-16 09:00:02");
+
+    const test::ScopedEnv env("NIVORA_HOME", utils::path_text(home.path()));
+    const auto nivora = [&](const std::vector<std::string>& args) {
+        const fs::path out = home / "out.txt";
+        fs::remove(out);
+        const int code = test::ChildProcess(NIVORA_EXE, args, out).wait();
+        return std::make_pair(code, test::read_text(out));
+    };
+    const auto [listed, listing] = nivora({"--team-claims"});
+    EXPECT_EQ(listed, 0);
+    EXPECT_NE(listing.find("13900000001\t王'小明"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("13900000002"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find(test::PgServer::PASSWORD), std::string::npos);
+
+    const struct {
+        const char* number;
+        int code;
+        const char* says;
+    } cases[] = {
+        {"13900000002", 1, "没有待确认的占用"},  // it has an outcome
+        {"13900000001", 0, "已释放号码 13900000001"},
+        {"13900000001", 1, "没有待确认的占用"},
+    };
+    for (const auto& c : cases) {
+        const auto [code, text] = nivora({"--release-claim", c.number});
+        EXPECT_EQ(code, c.code) << c.number << ": " << text;
+        EXPECT_NE(text.find(c.says), std::string::npos) << text;
+    }
+    EXPECT_TRUE(
+        data::make_team_registry(database, "李四", "next")->claim("13900000001", "2026-12-16 10:00:00").granted);
 }
 
 }  // namespace
