@@ -1,9 +1,11 @@
 #include "data/contact_registry.h"
 
 #include "data/config.h"
+#include "data/password_file.h"
 #include "data/team_registry.h"
 #include "platform/os/process.h"
 #include "utils/clock.h"
+#include "utils/paths.h"
 #include "utils/text.h"
 
 #include <chrono>
@@ -34,6 +36,24 @@ std::string first_line_of_file(const char* path)
     std::string line;
     std::getline(in, line);
     return utils::trim(line);
+}
+
+// A typed password that a save could not keep: said before the user saves.
+std::optional<std::string> password_file_warning(const std::string& address)
+{
+    if (!split_database_password(address)) {
+        return std::nullopt;
+    }
+    std::string where;
+    try {
+        const auto file = password_file_path();
+        where = utils::path_text(file);
+        if (!password_file_problem(file)) {
+            return std::nullopt;
+        }
+    } catch (const std::exception&) {
+    }
+    return password_not_stored_text(where);
 }
 
 }  // namespace
@@ -104,9 +124,13 @@ ConnectionCheck check_team_connection(const Settings& settings)
     try {
         auto registry = open_contact_registry(settings, "connection-check");
         const TeamTotals today = registry->totals(utils::format_date_iso(std::chrono::system_clock::now()));
-        return {true, "连接成功：" + mask_database_uri(settings.team_database) + "，成员「" +
-                          team_member_name(settings) + "」，团队今天已占用 " + std::to_string(today.claimed) +
-                          " 个号码"};
+        std::string message = "连接成功：" + mask_database_uri(settings.team_database) + "，成员「" +
+                              team_member_name(settings) + "」，团队今天已占用 " + std::to_string(today.claimed) +
+                              " 个号码";
+        if (const auto problem = password_file_warning(settings.team_database)) {
+            message += "。注意：" + *problem;
+        }
+        return {true, message};
     } catch (const std::exception& e) {
         return {false, e.what()};
     }

@@ -2,8 +2,10 @@
 #include "data/team_registry.h"
 
 #include "data/config.h"
+#include "utils/paths.h"
 
 #include "support/pg_server.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +185,42 @@ TEST_F(TeamRegistryTest, BadAddressesAndPasswordsGiveAClearMessageWithoutThePass
     const ConnectionCheck check = check_team_connection(settings);
     EXPECT_FALSE(check.ok);
     EXPECT_EQ(check.message.find(wrong_password), std::string::npos);
+}
+
+TEST_F(TeamRegistryTest, ATypedPasswordIsSavedToThePasswordFileAndTheSavedAddressLogsInWithIt)
+{
+    test::TempDir dir;
+    const std::filesystem::path pgpass = dir / "pgpass";
+    const std::filesystem::path config = dir / "config.json";
+    const test::ScopedEnv env("PGPASSFILE", utils::path_text(pgpass));
+    Settings typed;
+    typed.team_database = uri;
+    typed.team_member = "李四";
+
+    // "测试连接" uses the typed password before anything is saved.
+    const ConnectionCheck before = check_team_connection(typed);
+    EXPECT_TRUE(before.ok) << before.message;
+    EXPECT_EQ(before.message.find(PgServer::PASSWORD), std::string::npos);
+    EXPECT_EQ(before.message.find("注意"), std::string::npos);
+
+    save(typed, config);
+    EXPECT_EQ(test::read_text(config).find(PgServer::PASSWORD), std::string::npos);
+    const Settings loaded = load(config);
+    EXPECT_EQ(loaded.team_database.find(PgServer::PASSWORD), std::string::npos);
+    const ConnectionCheck after = check_team_connection(loaded);
+    EXPECT_TRUE(after.ok) << after.message;
+    EXPECT_TRUE(open_contact_registry(loaded, "run-1")->claim("13800000009", AT).granted);
+
+    // The file is what logs the saved address in.
+    std::filesystem::remove(pgpass);
+    EXPECT_THROW(open_contact_registry(loaded, "run-2"), RegistryRefused);
+
+    // A password file that cannot be written is said at once, the password itself never.
+    const test::ScopedEnv blocked("PGPASSFILE", utils::path_text(config / "pgpass"));
+    const ConnectionCheck warned = check_team_connection(typed);
+    EXPECT_TRUE(warned.ok) << warned.message;
+    EXPECT_NE(warned.message.find("密码没能存进密码文件"), std::string::npos) << warned.message;
+    EXPECT_EQ(warned.message.find(PgServer::PASSWORD), std::string::npos);
 }
 
 TEST_F(TeamRegistryTest, AServerThatStopsIsReportedAndReachedAgainWhenBack)
