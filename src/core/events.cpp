@@ -60,6 +60,7 @@ FieldTexts field_texts(const Event& e)
                 add_if_set(out, "result", x.result);
                 add_if_set(out, "saved", x.saved);
                 add_if_set(out, "state", x.state);
+                add_if_set(out, "team", x.team);
                 add_if_set(out, "today", x.today);
                 add_if_set(out, "verify", x.verify);
                 return out;

@@ -31,6 +31,8 @@ struct StatusUpdate {
     std::optional<std::string> state;
     std::optional<std::string> today;
     std::optional<std::string> verify;
+    // The team's figures for today; set only in team mode.
+    std::optional<std::string> team;
 };
 
 // A row's outcome is recorded.

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,10 @@ struct Settings {
     // only this many days later; 0: never.
     int reapply_after_days = 0;
     std::map<std::string, std::string> import_mapping;  // normalised header -> field name
+    // The team's shared registry (a PostgreSQL URI); empty: this PC alone.
+    std::string team_database;
+    // The name colleagues see on a claim; empty: the computer's name.
+    std::string team_member;
 
     bool operator==(const Settings&) const = default;
 };
@@ -107,7 +112,7 @@ Settings normalize(const utils::Json& obj);
 Settings normalize(const Settings& s);
 
 utils::Json to_json(const Settings& s);
-// The exact file text a save writes.
+// The exact file text a save writes (never with a database password).
 std::string to_file_text(const Settings& s);
 
 Settings load(const std::filesystem::path& path);
@@ -127,8 +132,18 @@ ConfigLoad load_reporting(const std::filesystem::path& path);
 std::string damage_log_line(const ConfigLoad& loaded);
 // For the status panel, once at start-up. Empty when the file was sound.
 std::string damage_notice(const ConfigLoad& loaded);
-// Normalises a copy, writes it atomically and returns the path written.
-// Throws a filesystem_error when the file cannot be written.
+// The settings were written, but the database password they carried could not
+// go into libpq's password file: the file holds the address without it, so the
+// password lives only in memory for this session. The text says so in Chinese.
+class PasswordNotStored : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Normalises a copy, writes it atomically and returns the path written. A
+// password in `team_database` goes into libpq's password file and never into
+// the settings file. Throws a filesystem_error when the file cannot be
+// written, PasswordNotStored when only the password could not be kept.
 std::filesystem::path save(const Settings& s, const std::filesystem::path& path);
 std::filesystem::path save(const Settings& s);
 

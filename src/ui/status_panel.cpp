@@ -94,8 +94,11 @@ StatusPanel::StatusPanel(QWidget* parent) : QFrame(parent)
         lv->addWidget(value);
         grid->addWidget(cell_title, i, 0);
         grid->addWidget(cell_value, i, 1);
-        grid->setRowStretch(i, 1);
+        grid->setRowStretch(i, row.key == "team" ? 0 : 1);
         values_.emplace(std::string(row.key), value);
+        if (row.key == "team") {
+            team_cells_ = {cell_title, cell_value};
+        }
     }
     reset();
 }
@@ -113,6 +116,11 @@ void StatusPanel::set(const std::string& key, const std::string& value)
         return;
     }
     l->setText(value.empty() ? QString(EMPTY_VALUE) : QString::fromStdString(value));
+    if (key == "team") {
+        for (QWidget* cell : team_cells_) {
+            cell->setVisible(!value.empty());
+        }
+    }
     fit_height(l);
     if (key == "state") {
         const QString c = state_color(value);

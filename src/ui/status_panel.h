@@ -23,7 +23,7 @@ struct StatusRow {
     std::string_view title;
 };
 
-inline constexpr std::array<StatusRow, 8> ROWS = {{
+inline constexpr std::array<StatusRow, 9> ROWS = {{
     {"state", "状态"},
     {"progress", "进度"},
     {"current", "当前"},
@@ -31,6 +31,7 @@ inline constexpr std::array<StatusRow, 8> ROWS = {{
     {"result", "结果"},
     {"action", "动作"},
     {"today", "今日成功"},
+    {"team", "团队今日"},  // shown only in team mode
     {"saved", "保存"},
 }};
 
@@ -74,6 +75,7 @@ private:
     std::map<std::string, QLabel*, std::less<>> values_;
     std::map<std::string, QString, std::less<>> colors_;
     int wrap_ = START_WRAP;
+    std::vector<QWidget*> team_cells_;
 };
 
 }  // namespace nivora::ui

@@ -32,6 +32,8 @@ void WindowContext::save_settings_quietly()
             settings_.plus_button_rel = on_disk;
         }
         data::save(settings_, utils::config_path());
+    } catch (const data::PasswordNotStored& e) {
+        utils::get_logger().error(e.what());
     } catch (const std::exception& e) {
         utils::get_logger().error(std::string("保存设置失败：") + e.what());
     }

@@ -1,4 +1,6 @@
 #include "platform/os/process.h"
+#include "support/temp_dir.h"
+#include "utils/paths.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,10 @@ int main(int argc, char** argv)
 #else
     tzset();
 #endif
+    // A saved database password goes to libpq's password file: never the real
+    // one in the home folder. Programs the tests start inherit this one.
+    const nivora::test::TempDir password_dir;
+    nivora::platform::set_environment_variable("PGPASSFILE", nivora::utils::path_text(password_dir / "pgpass"));
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
