@@ -63,6 +63,11 @@ public:
     int wrap_width() const { return wrap_; }
     // Re-wraps for a new logical width; nothing when the wrap changes by less than 8.
     void rewrap(int logical_width);
+    // Whether a row is on screen: rows that have only ever shown "—" stay
+    // folded, so an idle window leaves the room to the settings.
+    bool row_shown(const std::string& key) const;
+    // A widget under the rows, across both columns.
+    void add_below(QWidget* widget);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -71,7 +76,11 @@ private:
     QLabel* label(const std::string& key) const;
     void fit_height(QLabel* label);
 
+    void show_row(const std::string& key, bool shown);
+
+    QGridLayout* grid_ = nullptr;
     std::map<std::string, QLabel*, std::less<>> values_;
+    std::map<std::string, std::pair<QWidget*, QWidget*>, std::less<>> cells_;
     std::map<std::string, QString, std::less<>> colors_;
     int wrap_ = START_WRAP;
 };
