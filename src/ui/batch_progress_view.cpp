@@ -52,6 +52,9 @@ QString finish_line(const std::optional<core::FinishEstimate>& estimate, utils::
     if (!estimate) {
         return {};
     }
+    if (estimate->stops_at_limit && estimate->seconds_left <= 0) {
+        return "今天已到每日上限，剩下的明天或调高上限后再跑";
+    }
     const utils::TimePoint end =
         now + std::chrono::duration_cast<utils::Duration>(std::chrono::duration<double>(estimate->seconds_left));
     // Beyond today the date matters too.

@@ -84,6 +84,9 @@ QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center r
 QComboBox::down-arrow { image: url("%14/arrow-down.png"); width: 12px; height: 8px; }
 QComboBox::down-arrow:disabled { image: url("%14/arrow-down-disabled.png"); }
 QComboBox QAbstractItemView { background: %11; color: %2; selection-background-color: %7; selection-color: %2; }
+QProgressBar { background: %7; border: none; border-radius: 4px; }
+QProgressBar::chunk { background: %5; border-radius: 4px; }
+QProgressBar#todayBar::chunk { background: %15; }
 QScrollArea#body, QScrollArea#body > QWidget > QWidget, QScrollArea#mappingList > QWidget > QWidget { background: transparent; border: none; }
 QScrollArea#mappingList { background: %3; border: 1px solid %4; border-radius: 8px; }
 QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }
@@ -93,7 +96,7 @@ QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }
 QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }
 )");
     return s.arg(BG, TEXT, CARD_BG, CARD_BORDER, PRIMARY, PRIMARY_HOVER, SECONDARY_BG, SECONDARY_HOVER, SECONDARY_TEXT)
-        .arg(TEXT_HINT, WHITE, SCROLLBAR, SCROLLBAR_HOVER, icon_folder());
+        .arg(TEXT_HINT, WHITE, SCROLLBAR, SCROLLBAR_HOVER, icon_folder(), STATE_RUNNING);
 }
 
 void apply(QApplication& app)

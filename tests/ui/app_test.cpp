@@ -892,10 +892,11 @@ TEST_F(AppTest, ProgressBarsAndTheExpectedEndFollowTheBatch)
     put(core::Resumed{});
     app->handle_pending_events();
     clock.sleep(std::chrono::minutes(5));
-    put(core::BatchProgress{.done = 3, .sent_today = 5, .total = 10});
+    put(core::BatchProgress{.daily_limit = 5, .done = 3, .sent_today = 5, .total = 10});
     app->handle_pending_events();
     EXPECT_EQ(view->pace().rows, 2) << "the first progress after a pause restarts the clock";
     EXPECT_DOUBLE_EQ(view->pace().seconds, 600);
+    EXPECT_EQ(view->finish_text(), "今天已到每日上限，剩下的明天或调高上限后再跑");
 }
 
 TEST_F(AppTest, ThePauseThatNeedsTheUserAndTheEndAreTold)
