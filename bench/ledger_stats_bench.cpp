@@ -24,7 +24,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace nivora;
 
-constexpr const char* STATUSES[] = {"已发送申请", "已是好友", "失败-搜索不到", "失败-号码异常", "跳过-重复", "失败-其他"};
+constexpr const char* STATUSES[] = {"已发送申请",    "已是好友",  "失败-搜索不到",
+                                    "失败-号码异常", "跳过-重复", "失败-其他"};
 
 void write_ledger(const fs::path& path, int rows)
 {
