@@ -32,6 +32,7 @@ std::string kind_name(const Event& e)
                           [](const LogLine&) { return "log"; },
                           [](const StatusUpdate&) { return "status"; },
                           [](const RowRecorded&) { return "row"; },
+                          [](const BatchProgress&) { return "batch_progress"; },
                           [](const Paused&) { return "paused"; },
                           [](const Resumed&) { return "resumed"; },
                           [](const Finished&) { return "finished"; },
@@ -67,6 +68,12 @@ FieldTexts field_texts(const Event& e)
             },
             [](const RowRecorded& x) {
                 return FieldTexts{{"index", number_text(x.index)}, {"reason", x.reason}, {"status", x.status}};
+            },
+            [](const BatchProgress& x) {
+                return FieldTexts{{"daily_limit", number_text(x.daily_limit)},
+                                  {"done", number_text(x.done)},
+                                  {"sent_today", number_text(x.sent_today)},
+                                  {"total", number_text(x.total)}};
             },
             [](const Paused& x) {
                 return FieldTexts{{"reason", x.reason}};

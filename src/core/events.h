@@ -42,6 +42,15 @@ struct RowRecorded {
     std::string status;
 };
 
+// How far the batch is: rows of this batch done of its total, and today's
+// sends against the daily limit (0 = no limit), for the progress bars.
+struct BatchProgress {
+    long long daily_limit = 0;
+    long long done = 0;
+    long long sent_today = 0;
+    long long total = 0;
+};
+
 // The batch waits in a pause (or ended paused).
 struct Paused {
     std::string reason;
@@ -86,8 +95,8 @@ struct NeedPlus {
 struct HotkeyPause {};
 struct HotkeyResume {};
 
-using Event = std::variant<LogLine, StatusUpdate, RowRecorded, Paused, Resumed, Finished, TempDone, RetryOffer,
-                           EngineError, NeedPlus, HotkeyPause, HotkeyResume>;
+using Event = std::variant<LogLine, StatusUpdate, RowRecorded, BatchProgress, Paused, Resumed, Finished, TempDone,
+                           RetryOffer, EngineError, NeedPlus, HotkeyPause, HotkeyResume>;
 
 // Calls the overload that takes the variant's current struct.
 template <typename... Fs> struct overloaded : Fs... {

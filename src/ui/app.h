@@ -4,8 +4,10 @@
 #include "data/config.h"
 #include "ui/window_context.h"
 
+#include <QPointer>
 #include <QWidget>
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 
@@ -17,7 +19,11 @@ class QPushButton;
 // the window it concerns; it never touches WeChat itself.
 namespace nivora::ui {
 
+class Attention;
+class BatchProgressView;
+class FirstStartGuide;
 class ParamsPanel;
+class StatsView;
 class StatusPanel;
 class RunControl;
 class WindowFit;
@@ -26,8 +32,10 @@ struct DialogFlows;
 
 inline constexpr const char* FOOTER_NOTICE =
     "\n新版已更新，支持微信 4.2.0.12，同时兼容旧版本；如遇找不到窗口或报错，请更新升级。";
-inline constexpr const char* DOWNLOAD_URL = "https://nivora.cn/download";
 inline constexpr int PUMP_MS = 100;
+
+// The maker's download page as the build names it; empty when it names none.
+QString download_address();
 inline constexpr int ARCHIVE_CHECK_MS = 300;
 inline constexpr int IMPORT_FIRST_MS = 1500;
 
@@ -53,15 +61,24 @@ public:
     ParamsPanel* params_panel() const { return params_; }
     QPushButton* start_button() const { return start_; }
     QPushButton* pause_button() const { return pause_; }
+    BatchProgressView* progress_view() const { return progress_; }
+    FirstStartGuide* first_start_guide() const { return guide_; }
+    Attention& attention() const { return *attention_; }
+    // Opens the statistics of the last 30 days (one window, brought forward when open).
+    StatsView* show_stats();
+    // Shows the first-start steps while the input table is empty and no batch runs.
+    void refresh_first_start();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();
     void set_action(const QString& text);
+    void sync_progress_view();
 
     // One engine event: the panels take status lines, the flows the rest.
     void handle_event(const core::Event& event);
@@ -73,10 +90,17 @@ private:
     StatusPanel* status_ = nullptr;
     QPushButton* start_ = nullptr;
     QPushButton* pause_ = nullptr;
+    BatchProgressView* progress_ = nullptr;
+    FirstStartGuide* guide_ = nullptr;
+    QPointer<StatsView> stats_;
+    // The input table as last looked at: its time and size, and whether it was empty.
+    std::optional<std::pair<std::filesystem::file_time_type, std::uintmax_t>> input_seen_;
+    bool input_empty_ = false;
     std::unique_ptr<RunControl> run_;
     std::unique_ptr<WindowFit> fit_;
     std::unique_ptr<DialogFlows> flows_;
     std::unique_ptr<HotkeyWatch> hotkey_;
+    std::unique_ptr<Attention> attention_;
 };
 
 }  // namespace nivora::ui

@@ -57,6 +57,7 @@ StatusPanel::StatusPanel(QWidget* parent) : QFrame(parent)
 {
     setObjectName("card");
     auto* grid = new QGridLayout(this);
+    grid_ = grid;
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(0);
     grid->setVerticalSpacing(0);
@@ -94,14 +95,34 @@ StatusPanel::StatusPanel(QWidget* parent) : QFrame(parent)
         lv->addWidget(value);
         grid->addWidget(cell_title, i, 0);
         grid->addWidget(cell_value, i, 1);
-        grid->setRowStretch(i, row.key == "team" ? 0 : 1);
+        grid->setRowStretch(i, 1);
         values_.emplace(std::string(row.key), value);
-        if (row.key == "team") {
-            team_cells_ = {cell_title, cell_value};
-        }
+        cells_.emplace(std::string(row.key), std::make_pair(cell_title, cell_value));
     }
     reset();
 }
+
+bool StatusPanel::row_shown(const std::string& key) const
+{
+    auto it = cells_.find(key);
+    return it != cells_.end() && !it->second.first->isHidden();
+}
+
+void StatusPanel::show_row(const std::string& key, bool shown)
+{
+    if (auto it = cells_.find(key); it != cells_.end()) {
+        it->second.first->setVisible(shown);
+        it->second.second->setVisible(shown);
+        // A folded row takes none of the spare height either.
+        int row = 0;
+        int column = 0;
+        int span = 0;
+        grid_->getItemPosition(grid_->indexOf(it->second.first), &row, &column, &span, &span);
+        grid_->setRowStretch(row, shown ? 1 : 0);
+    }
+}
+
+void StatusPanel::add_below(QWidget* widget) { grid_->addWidget(widget, static_cast<int>(ROWS.size()), 0, 1, 2); }
 
 QLabel* StatusPanel::label(const std::string& key) const
 {
@@ -116,12 +137,10 @@ void StatusPanel::set(const std::string& key, const std::string& value)
         return;
     }
     l->setText(value.empty() ? QString(EMPTY_VALUE) : QString::fromStdString(value));
-    if (key == "team") {
-        for (QWidget* cell : team_cells_) {
-            cell->setVisible(!value.empty());
-        }
-    }
     fit_height(l);
+    if (!value.empty() && value != EMPTY_VALUE) {
+        show_row(key, true);
+    }
     if (key == "state") {
         const QString c = state_color(value);
         colors_[key] = c;
@@ -140,9 +159,12 @@ void StatusPanel::reset()
 {
     for (const auto& row : ROWS) {
         set(std::string(row.key), "");
+        show_row(std::string(row.key), false);
     }
     set("state", "空闲");
     set("today", "0");
+    // Until a batch reports, "0" says nothing the idle state does not.
+    show_row("today", false);
 }
 
 QString StatusPanel::text(const std::string& key) const

@@ -31,7 +31,7 @@ inline constexpr std::array<StatusRow, 9> ROWS = {{
     {"result", "结果"},
     {"action", "动作"},
     {"today", "今日成功"},
-    {"team", "团队今日"},  // shown only in team mode
+    {"team", "团队今日"},  // has text in team mode only
     {"saved", "保存"},
 }};
 
@@ -64,6 +64,11 @@ public:
     int wrap_width() const { return wrap_; }
     // Re-wraps for a new logical width; nothing when the wrap changes by less than 8.
     void rewrap(int logical_width);
+    // Whether a row is on screen: rows that have only ever shown "—" stay
+    // folded, so an idle window leaves the room to the settings.
+    bool row_shown(const std::string& key) const;
+    // A widget under the rows, across both columns.
+    void add_below(QWidget* widget);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -72,10 +77,13 @@ private:
     QLabel* label(const std::string& key) const;
     void fit_height(QLabel* label);
 
+    void show_row(const std::string& key, bool shown);
+
+    QGridLayout* grid_ = nullptr;
     std::map<std::string, QLabel*, std::less<>> values_;
+    std::map<std::string, std::pair<QWidget*, QWidget*>, std::less<>> cells_;
     std::map<std::string, QString, std::less<>> colors_;
     int wrap_ = START_WRAP;
-    std::vector<QWidget*> team_cells_;
 };
 
 }  // namespace nivora::ui

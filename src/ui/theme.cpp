@@ -1,5 +1,7 @@
 #include "ui/theme.h"
 
+#include "utils/paths.h"
+
 #include <QApplication>
 #include <QFontDatabase>
 #include <QPalette>
@@ -49,6 +51,13 @@ void set_role(QWidget* widget, const char* role)
     widget->style()->polish(widget);
 }
 
+namespace {
+
+// The theme's images beside the program; the style sheet wants '/' on every system.
+QString icon_folder() { return QString::fromStdString(utils::path_text(utils::asset_path("ui"))).replace('\\', '/'); }
+
+}  // namespace
+
 QString style_sheet()
 {
     const QString s = QStringLiteral(R"(
@@ -71,7 +80,13 @@ QLineEdit:disabled { background: %7; color: %10; }
 QLineEdit#copyField { background: transparent; border: none; padding: 0; color: %10; }
 QComboBox { background: %7; color: %9; border: 1px solid %7; border-radius: 4px; padding: 0 4px; }
 QComboBox:hover { border-color: %8; }
+QComboBox::drop-down { subcontrol-origin: padding; subcontrol-position: center right; width: 22px; border: none; background: transparent; }
+QComboBox::down-arrow { image: url("%14/arrow-down.png"); width: 12px; height: 8px; }
+QComboBox::down-arrow:disabled { image: url("%14/arrow-down-disabled.png"); }
 QComboBox QAbstractItemView { background: %11; color: %2; selection-background-color: %7; selection-color: %2; }
+QProgressBar { background: %7; border: none; border-radius: 4px; }
+QProgressBar::chunk { background: %5; border-radius: 4px; }
+QProgressBar#todayBar::chunk { background: %15; }
 QScrollArea#body, QScrollArea#body > QWidget > QWidget, QScrollArea#mappingList > QWidget > QWidget { background: transparent; border: none; }
 QScrollArea#mappingList { background: %3; border: 1px solid %4; border-radius: 8px; }
 QScrollBar:vertical { background: transparent; width: 10px; margin: 0; }
@@ -81,7 +96,7 @@ QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; }
 QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }
 )");
     return s.arg(BG, TEXT, CARD_BG, CARD_BORDER, PRIMARY, PRIMARY_HOVER, SECONDARY_BG, SECONDARY_HOVER, SECONDARY_TEXT)
-        .arg(TEXT_HINT, WHITE, SCROLLBAR, SCROLLBAR_HOVER);
+        .arg(TEXT_HINT, WHITE, SCROLLBAR, SCROLLBAR_HOVER, icon_folder(), STATE_RUNNING);
 }
 
 void apply(QApplication& app)

@@ -6,6 +6,7 @@
 #include <QBoxLayout>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
@@ -15,6 +16,15 @@
 #include <cmath>
 
 namespace nivora::ui {
+
+namespace {
+
+// The body's right margin: the bottom block's 17 without a scrollbar; with
+// one, the 10-wide bar runs along the window's edge instead.
+constexpr int BODY_RIGHT_FIT = 17;
+constexpr int BODY_RIGHT_SCROLL = 3;
+
+}  // namespace
 
 WindowFit::WindowFit(QWidget& window, QBoxLayout& root, QScrollArea& body, QWidget& bottom, QWidget& footer,
                      platform::Desktop& system)
@@ -86,6 +96,11 @@ void WindowFit::rebalance(std::optional<int> height)
         return;
     }
     fits_ = fit;
+    // Without a scrollbar the cards keep the buttons' right edge.
+    if (QLayout* inner = body_.widget()->layout()) {
+        const QMargins m = inner->contentsMargins();
+        inner->setContentsMargins(m.left(), m.top(), fit ? BODY_RIGHT_FIT : BODY_RIGHT_SCROLL, m.bottom());
+    }
     if (fit) {
         body_.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         const int body_h = std::max(120, static_cast<int>((need + 4) / s));

@@ -100,6 +100,20 @@ TEST_F(EngineSimTest, ABatchSendsExactlyOneApplicationPerStrangerWithTheRightFie
     const Finished* finished = detail::find_event<Finished>(events);
     ASSERT_NE(finished, nullptr);
     EXPECT_EQ(finished->finished, true);
+    // The progress bars move forward only and end full.
+    long long done = -1;
+    const BatchProgress* last = nullptr;
+    for (const auto& e : events) {
+        if (const auto* p = std::get_if<BatchProgress>(&e)) {
+            EXPECT_GE(p->done, done);
+            done = p->done;
+            last = p;
+        }
+    }
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->done, 4);
+    EXPECT_EQ(last->total, 4);
+    EXPECT_EQ(last->sent_today, 2);
     // Progress messages reached the File Transfer chat.
     int notes = 0;
     for (const auto& m : client->messages()) {

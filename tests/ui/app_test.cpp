@@ -4,12 +4,16 @@
 #include "data/importer.h"
 #include "data/ledger.h"
 #include "model/checkpoint.h"
+#include "ui/attention.h"
+#include "ui/batch_progress_view.h"
 #include "ui/dialog_flows.h"
+#include "ui/first_start.h"
 #include "ui/hotkey.h"
 #include "ui/params_panel.h"
 #include "ui/qt_support.h"
 #include "ui/run_control.h"
 #include "ui/run_dialog.h"
+#include "ui/stats_view.h"
 #include "ui/status_panel.h"
 #include "ui/window_fit.h"
 #include "utils/paths.h"
@@ -848,6 +852,142 @@ TEST_F(AppTest, DroppedFilesWaitWhileARunIsOn)
     app->flows().imports.check_dropped();
     EXPECT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(data::read_input_rows(input()).size(), 1u);
+}
+
+}  // namespace
+}  // namespace nivora::ui
+
+namespace nivora::ui {
+namespace {
+
+TEST_F(AppTest, ProgressBarsAndTheExpectedEndFollowTheBatch)
+{
+    BatchProgressView* view = app->progress_view();
+    EXPECT_TRUE(view->isHidden()) << "nothing to show before a batch";
+    app->set_state(UiState::RUNNING);
+    put(core::BatchProgress{.daily_limit = 0, .done = 0, .total = 10});
+    app->handle_pending_events();
+    EXPECT_FALSE(view->isHidden());
+    EXPECT_EQ(view->batch_text(), "0 / 10 条");
+    EXPECT_EQ(view->today_text(), "") << "no limit, no second bar";
+    // Before any pace: 10 rows of (5 s interval + 20 s) = about 4 minutes.
+    EXPECT_NE(view->finish_text().indexOf("跑完（约 4 分钟）"), -1) << view->finish_text().toStdString();
+
+    // Two rows in 10 minutes of running time: 5 minutes a row from now on.
+    for (long long done : {1, 2}) {
+        clock.sleep(std::chrono::minutes(5));
+        put(core::BatchProgress{.daily_limit = 5, .done = done, .sent_today = done + 2, .total = 10});
+        app->handle_pending_events();
+    }
+    EXPECT_EQ(view->pace().rows, 2);
+    EXPECT_EQ(view->today_text(), "已发 4 / 5");
+    // The limit (one send left) comes before the 8 rows left.
+    EXPECT_NE(view->finish_text().indexOf("达到每日上限（约 5 分钟）"), -1) << view->finish_text().toStdString();
+
+    // An hour paused is not part of the pace.
+    put(core::Paused{"用户暂停"});
+    app->handle_pending_events();
+    EXPECT_NE(view->finish_text().indexOf("继续后重新计算"), -1);
+    clock.sleep(std::chrono::hours(1));
+    put(core::Resumed{});
+    app->handle_pending_events();
+    clock.sleep(std::chrono::minutes(5));
+    put(core::BatchProgress{.daily_limit = 5, .done = 3, .sent_today = 5, .total = 10});
+    app->handle_pending_events();
+    EXPECT_EQ(view->pace().rows, 2) << "the first progress after a pause restarts the clock";
+    EXPECT_DOUBLE_EQ(view->pace().seconds, 600);
+    EXPECT_EQ(view->finish_text(), "今天已到每日上限，剩下的明天或调高上限后再跑");
+}
+
+TEST_F(AppTest, ThePauseThatNeedsTheUserAndTheEndAreTold)
+{
+    const struct {
+        const char* what;
+        core::Event event;
+        QString action;
+        std::optional<QString> line;
+    } cases[] = {
+        {"the user's own pause", core::Paused{"用户暂停"}, "", std::nullopt},
+        {"leaving the program", core::Paused{"退出时主动停止"}, "", std::nullopt},
+        {"a risk prompt", core::Paused{"微信提示「操作过于频繁」，已暂停。\n请先确认"}, "",
+         "微信提示「操作过于频繁」，已暂停。 请先确认"},
+        {"the daily limit", core::Finished{.finished = true, .success = 50}, "今日已发 50 个，已到上限",
+         "今日成功 50 个。今日已发 50 个，已到上限"},
+        {"an end in a pause was told by its pause", core::Finished{.finished = false}, "已暂停", std::nullopt},
+        {"nothing to run", core::Finished{}, "", std::nullopt},
+        {"an error", core::EngineError{"磁盘满了"}, "", "出错：磁盘满了"},
+        {"the plus", core::NeedPlus{}, "", "没认出微信的「+」，请在微信里点一下「+」"},
+        {"a row", core::RowRecorded{}, "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto notice = notice_for(c.event, c.action);
+        ASSERT_EQ(notice.has_value(), c.line.has_value()) << c.what;
+        if (notice) {
+            EXPECT_EQ(notice->line, *c.line) << c.what;
+        }
+    }
+
+    // Through the window: the reason reaches the notification and the
+    // window is not raised over WeChat.
+    app->set_state(UiState::RUNNING);
+    put(core::StatusUpdate{.action = "保存失败：请先关闭 data 文件夹里的 Excel 表，再点「继续」重试"});
+    put(core::Paused{"保存失败：请先关闭 data 文件夹里的 Excel 表，再点「继续」重试"});
+    app->handle_pending_events();
+    ASSERT_TRUE(app->attention().last().has_value());
+    EXPECT_EQ(app->attention().last()->title, "Nivora 已暂停，需要你处理");
+    EXPECT_FALSE(app->isActiveWindow());
+}
+
+TEST_F(AppTest, AnEmptyInputTableShowsTheFirstStepsUntilContactsArrive)
+{
+    FirstStartGuide* guide = app->first_start_guide();
+    EXPECT_FALSE(guide->isHidden()) << "the new input table holds no contact";
+    write_input({{.name = "王五", .phone = "13800001111"}});
+    app->handle_pending_events();
+    EXPECT_TRUE(guide->isHidden());
+    write_input({});
+    app->handle_pending_events();
+    EXPECT_FALSE(guide->isHidden());
+    // Not while a batch runs.
+    app->set_state(UiState::RUNNING);
+    app->handle_pending_events();
+    EXPECT_TRUE(guide->isHidden());
+}
+
+TEST_F(AppTest, TheStatisticsReadTheLedgersOffTheWindowsThread)
+{
+    {
+        data::OutputWriter writer(data() / u8"输出结果.xlsx");
+        data::OutputRow r;
+        r.phone = "13800000001";
+        r.used_phone = "13900000002";
+        r.status = "已发送申请";
+        r.processed_at = "2025-03-14 09:30:00";  // the window clock's day
+        writer.append_recorded(r);
+        ASSERT_TRUE(writer.close());
+    }
+    StatsView* view = app->show_stats();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(app->show_stats(), view) << "one statistics window";
+    ASSERT_TRUE(test::process_until([&] { return view->loaded(); }));
+    EXPECT_EQ(view->stats()->total(data::OutcomeKind::SENT), 1);
+    EXPECT_EQ(view->stats()->days.back().date, "2025-03-14");
+    EXPECT_EQ(second_number_line(*view->stats()),
+              "近 30 天共处理 1 行，发出申请 1 个；1 行（100.0%）用了第二个或之后的号码");
+    view->close();
+}
+
+TEST_F(AppTest, TheFooterShowsADownloadAddressOnlyWhenTheBuildNamesOne)
+{
+    auto* field = app->findChild<QLineEdit*>("copyField");
+    if (download_address().isEmpty()) {
+        EXPECT_EQ(app->findChild<QWidget*>("downloadLine"), nullptr);
+        EXPECT_EQ(field, nullptr);
+    } else {
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(field->text(), download_address());
+        EXPECT_TRUE(field->isReadOnly());
+    }
 }
 
 }  // namespace

@@ -28,6 +28,25 @@ TEST_F(StatusPanelTest, ResetShowsIdleAndZero)
     EXPECT_EQ(panel.text("action"), "—");
 }
 
+TEST_F(StatusPanelTest, RowsStayFoldedUntilTheyHaveSomethingToSay)
+{
+    // Idle: only the state, so a small screen keeps the settings in view.
+    for (const auto& row : ROWS) {
+        EXPECT_EQ(panel.row_shown(std::string(row.key)), row.key == "state") << row.key;
+    }
+    panel.set("verify", "—");
+    EXPECT_FALSE(panel.row_shown("verify"));
+    panel.set("verify", "主号 13800000001");
+    panel.set("today", "0");
+    EXPECT_TRUE(panel.row_shown("verify"));
+    EXPECT_TRUE(panel.row_shown("today"));
+    // Once shown, a row stays so the panel does not jump during a run.
+    panel.set("verify", "—");
+    EXPECT_TRUE(panel.row_shown("verify"));
+    panel.reset();
+    EXPECT_FALSE(panel.row_shown("verify"));
+}
+
 TEST_F(StatusPanelTest, StateColours)
 {
     const std::pair<const char*, const char*> cases[] = {

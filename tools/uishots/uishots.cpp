@@ -4,10 +4,13 @@
 #include "app/demo.h"
 #include "app/demo_window.h"
 #include "core/actions_port.h"
+#include "data/ledger_stats.h"
 #include "ui/app.h"
 #include "ui/dialog_flows.h"
+#include "ui/message_dialog.h"
 #include "ui/run_control.h"
 #include "ui/run_dialog.h"
+#include "ui/stats_view.h"
 #include "ui/status_panel.h"
 #include "ui/text.h"
 #include "ui/theme.h"
@@ -49,6 +52,39 @@ void settle(int ms)
     }
 }
 
+// Thirty days of a plausible team's ledger, the same every time.
+data::LedgerStats sample_stats()
+{
+    const std::chrono::year_month_day today{std::chrono::year(2026), std::chrono::month(12), std::chrono::day(15)};
+    std::vector<data::OutputRow> rows;
+    utils::Random random(11);
+    const std::array<const char*, 6> statuses = {"已发送申请",    "已是好友",  "失败-搜索不到",
+                                                 "失败-号码异常", "跳过-重复", "失败-其他"};
+    const std::array<int, 6> weights = {62, 9, 14, 5, 7, 3};
+    for (int back = 29; back >= 0; --back) {
+        const std::chrono::year_month_day day{std::chrono::sys_days(today) - std::chrono::days(back)};
+        const bool weekend = std::chrono::weekday(std::chrono::sys_days(day)).c_encoding() % 6 == 0;
+        const int n = weekend ? static_cast<int>(random.randint(0, 6)) : static_cast<int>(random.randint(28, 55));
+        char date[16];
+        std::snprintf(date, sizeof date, "%04d-%02u-%02u", static_cast<int>(day.year()),
+                      static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+        for (int i = 0; i < n; ++i) {
+            int pick = static_cast<int>(random.randint(0, 99));
+            std::size_t k = 0;
+            while (pick >= weights[k]) {
+                pick -= weights[k++];
+            }
+            data::OutputRow row;
+            row.phone = "13800001111";
+            row.used_phone = static_cast<int>(random.randint(0, 99)) < 12 ? "13900002222" : "13800001111";
+            row.status = statuses[k];
+            row.processed_at = std::string(date) + " 10:00:00";
+            rows.push_back(row);
+        }
+    }
+    return data::count_outcomes(rows, today, ui::STATS_DAYS);
+}
+
 void save(QWidget* w, const fs::path& file)
 {
     settle(150);
@@ -88,10 +124,16 @@ int main(int argc, char** argv)
     };
     deps.timers = false;
     deps.hotkey = false;
-    app::write_sample_input();
     data::Settings s = data::load();
     s.interval_min = 5;
     s.interval_max = 5;
+    s.daily_limit = 50;
+    {
+        // A first start: the input table exists but holds no contact yet.
+        ui::MainWindow first(deps, s);
+        save(&first, out / ("ui-first-start-" + tag + ".png"));
+    }
+    app::write_sample_input();
     ui::MainWindow window(std::move(deps), s);
     save(&window, out / ("ui-main-" + tag + ".png"));
 
@@ -120,6 +162,18 @@ int main(int argc, char** argv)
     window.run().scheduler()->stop();
     window.run().scheduler()->join(10);
     window.handle_pending_events();
+
+    ui::StatsView stats(&window, utils::data_dir() / "none.xlsx", {});
+    stats.show_stats(sample_stats());
+    stats.show();
+    save(&stats, out / ("ui-stats-" + tag + ".png"));
+    stats.close();
+    ui::MessageDialog question(&window, ui::MessageKind::QUESTION, "发现待导入的文件",
+                               "客户名单.xlsx：共 120 行，识别到 公司、姓名、电话 三列\n\n要追加到「输入数据」表吗？\n"
+                               "导入后按主表同样的校验和间隔流程执行，原文件会移到 data\\已导入。");
+    question.show();
+    save(&question, out / ("ui-dialog-question-" + tag + ".png"));
+    question.close();
 
     if (tag != "1.0") {
         return 0;

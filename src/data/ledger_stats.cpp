@@ -1,0 +1,151 @@
+#include "data/ledger_stats.h"
+
+#include "data/excel_io.h"
+#include "model/row.h"
+#include "utils/paths.h"
+#include "validate/rules.h"
+
+#include <cstdio>
+#include <map>
+#include <numeric>
+#include <set>
+
+namespace nivora::data {
+
+namespace fs = std::filesystem;
+using model::Status;
+
+namespace {
+
+std::string iso(std::chrono::year_month_day d)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(d.year()), static_cast<unsigned>(d.month()),
+                  static_cast<unsigned>(d.day()));
+    return buf;
+}
+
+// Whether the number applied to is not the table's first number.
+bool used_another_number(const OutputRow& row)
+{
+    if (row.used_phone.empty()) {
+        return false;
+    }
+    const auto used = validate::normalize_phone(row.used_phone);
+    const auto first = validate::normalize_phone(row.phone);
+    return used && used != first;
+}
+
+}  // namespace
+
+std::optional<OutcomeKind> outcome_kind(std::string_view status_label)
+{
+    const auto status = model::status_from_label(status_label);
+    if (!status) {
+        return std::nullopt;
+    }
+    switch (*status) {
+    case Status::SUCCESS_SENT: return OutcomeKind::SENT;
+    case Status::SUCCESS_FRIEND: return OutcomeKind::FRIEND;
+    case Status::FAIL_NOTFOUND: return OutcomeKind::NOT_FOUND;
+    case Status::FAIL_BADNUM:
+    case Status::FAIL_CHECK: return OutcomeKind::BAD_NUMBER;
+    case Status::SKIP_DUP:
+    case Status::SKIP_NO_PHONE: return OutcomeKind::SKIPPED;
+    case Status::FAIL_INTERRUPT:
+    case Status::FAIL_OTHER: return OutcomeKind::FAILED;
+    case Status::PENDING:
+    case Status::CHECKING:
+    case Status::SEARCHING:
+    case Status::ADDING: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+long long DayStats::rows() const { return std::accumulate(outcomes.begin(), outcomes.end(), 0LL); }
+
+long long LedgerStats::total(OutcomeKind kind) const
+{
+    long long n = 0;
+    for (const DayStats& d : days) {
+        n += d.count(kind);
+    }
+    return n;
+}
+
+long long LedgerStats::rows() const
+{
+    long long n = 0;
+    for (const DayStats& d : days) {
+        n += d.rows();
+    }
+    return n;
+}
+
+long long LedgerStats::second_number() const
+{
+    long long n = 0;
+    for (const DayStats& d : days) {
+        n += d.second_number;
+    }
+    return n;
+}
+
+LedgerStats count_outcomes(const std::vector<OutputRow>& rows, std::chrono::year_month_day today, int days)
+{
+    LedgerStats stats;
+    std::map<std::string, std::size_t, std::less<>> by_date;
+    const std::chrono::sys_days last{today};
+    for (int i = std::max(days, 1) - 1; i >= 0; --i) {
+        const std::string date = iso(std::chrono::year_month_day{last - std::chrono::days(i)});
+        by_date.emplace(date, stats.days.size());
+        stats.days.push_back(DayStats{.date = date});
+    }
+    for (const OutputRow& row : rows) {
+        const auto kind = outcome_kind(row.status);
+        if (!kind || row.processed_at.size() < 10) {
+            continue;
+        }
+        const auto it = by_date.find(std::string_view(row.processed_at).substr(0, 10));
+        if (it == by_date.end()) {
+            continue;
+        }
+        DayStats& day = stats.days[it->second];
+        ++day.outcomes[static_cast<std::size_t>(*kind)];
+        if (used_another_number(row)) {
+            ++day.second_number;
+        }
+    }
+    return stats;
+}
+
+LedgerStats read_ledger_stats(const fs::path& output_ledger, std::chrono::year_month_day today, int days)
+{
+    std::vector<fs::path> tables{output_ledger};
+    const fs::path history_dir = output_ledger.parent_path() / utils::to_path(std::string(HISTORY_DIR));
+    // Monthly history tables of every month the window touches.
+    const std::chrono::sys_days last{today};
+    std::set<std::string> months;
+    for (int i = 0; i < std::max(days, 1); ++i) {
+        const std::chrono::year_month_day d{last - std::chrono::days(i)};
+        months.insert(iso(d).substr(0, 7));
+    }
+    for (const std::string& month : months) {
+        tables.push_back(history_dir / utils::to_path("输出历史_" + month + ".xlsx"));
+    }
+    std::vector<OutputRow> rows;
+    long long unreadable = 0;
+    for (const fs::path& table : tables) {
+        try {
+            auto part = read_output_rows(table);
+            rows.insert(rows.end(), std::make_move_iterator(part.begin()), std::make_move_iterator(part.end()));
+        } catch (const std::exception&) {
+            ++unreadable;
+        }
+    }
+    LedgerStats stats = count_outcomes(rows, today, days);
+    stats.unreadable_files = unreadable;
+    return stats;
+}
+
+}  // namespace nivora::data
