@@ -119,6 +119,13 @@ void StatusPanel::show_row(const std::string& key, bool shown)
         int span = 0;
         grid_->getItemPosition(grid_->indexOf(it->second.first), &row, &column, &span, &span);
         grid_->setRowStretch(row, shown ? 1 : 0);
+        // The folded rows' share of the spare height goes below the rows, so a
+        // few rows stay at the top instead of floating in the middle.
+        int folded = 0;
+        for (const auto& cell : cells_) {
+            folded += cell.second.first->isHidden() ? 1 : 0;
+        }
+        grid_->setRowStretch(static_cast<int>(ROWS.size()) + 1, folded);
     }
 }
 
