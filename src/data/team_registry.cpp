@@ -102,6 +102,12 @@ private:
 [[noreturn]] void throw_connect_failure(const Scrubber& scrub, const std::string& raw)
 {
     const std::string detail = scrub.clean(raw);
+    // A server starting up or shutting down answers the SSL request oddly or
+    // turns connections away for a moment: waiting helps there.
+    if (contains(raw, "SSL negotiation") || contains(raw, "starting up") || contains(raw, "shutting down") ||
+        contains(raw, "in recovery")) {
+        throw RegistryUnavailable("团队数据库连不上（" + scrub.masked() + "）：" + detail);
+    }
     if (contains(raw, "password authentication failed") || contains(raw, "no password supplied") ||
         contains(raw, "authentication failed")) {
         throw RegistryRefused("团队数据库拒绝登录：用户名或密码不对（" + scrub.masked() + "）");

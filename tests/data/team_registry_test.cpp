@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <set>
 #include <thread>
@@ -34,6 +39,46 @@ protected:
     static inline PgServer* server = nullptr;
     static inline int databases = 0;
     std::string uri;
+};
+
+// A port that answers the first connection's SSL request with a stray byte and
+// hangs up, as a server does for a moment while it starts or stops.
+class OddListener {
+public:
+    OddListener()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof addr;
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(fd_, 4) != 0 ||
+            ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+            throw std::runtime_error("no listening socket");
+        }
+        port_ = ntohs(addr.sin_port);
+        thread_ = std::thread([this] {
+            const int client = ::accept(fd_, nullptr, nullptr);
+            if (client >= 0) {
+                char request[8];
+                [[maybe_unused]] const auto got = ::read(client, request, sizeof request);
+                [[maybe_unused]] const auto put = ::write(client, "\x01", 1);
+                ::close(client);
+            }
+        });
+    }
+    ~OddListener()
+    {
+        ::shutdown(fd_, SHUT_RDWR);
+        ::close(fd_);
+        thread_.join();
+    }
+    int port() const { return port_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::thread thread_;
 };
 
 // What a claim answered, in a form a table of cases can spell out.
@@ -160,7 +205,11 @@ TEST_F(TeamRegistryTest, BadAddressesAndPasswordsGiveAClearMessageWithoutThePass
         std::string says;
     };
     const std::string wrong_password = "Wr0ng-Secret";
+    const OddListener odd;
     const std::vector<Case> cases = {
+        // A server between stop and start: wait, it is not a wrong address.
+        {"postgresql://nivora:" + wrong_password + "@127.0.0.1:" + std::to_string(odd.port()) + "/x", false,
+         "团队数据库连不上"},
         {"mysql://nivora:" + wrong_password + "@127.0.0.1/x", true, "应以 postgresql:// 开头"},
         {server->uri(uri.substr(uri.rfind('/') + 1), wrong_password), true, "用户名或密码不对"},
         {server->uri("no_such_database"), true, "地址不对"},
