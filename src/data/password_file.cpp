@@ -3,6 +3,7 @@
 #include "platform/os/process.h"
 #include "utils/atomic_file.h"
 #include "utils/paths.h"
+#include "utils/text.h"
 
 #include <algorithm>
 #include <fstream>
@@ -18,27 +19,14 @@ namespace {
 constexpr std::string_view DEFAULT_HOST = "localhost";
 constexpr std::string_view DEFAULT_PORT = "5432";
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // libpq decodes %XX only ('+' stays a plus).
 std::string percent_decoded(std::string_view text)
 {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
-            out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+        if (text[i] == '%' && i + 2 < text.size() && utils::hex_digit_value(text[i + 1]) >= 0 &&
+            utils::hex_digit_value(text[i + 2]) >= 0) {
+            out += static_cast<char>(utils::hex_digit_value(text[i + 1]) * 16 + utils::hex_digit_value(text[i + 2]));
             i += 2;
         } else {
             out += text[i];

@@ -102,6 +102,10 @@ BatchProgressView::BatchProgressView(utils::Clock& clock, QWidget* parent) : QWi
 
 void BatchProgressView::set_interval(double interval_min, double interval_max)
 {
+    // Asked on every tick of the event pump: only a change redraws.
+    if (interval_min == interval_min_ && interval_max == interval_max_) {
+        return;
+    }
     interval_min_ = interval_min;
     interval_max_ = interval_max;
     refresh_finish();

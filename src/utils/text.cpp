@@ -225,4 +225,18 @@ template <typename Text> std::string join_texts(const std::vector<Text>& parts, 
 std::string join(const std::vector<std::string>& parts, std::string_view sep) { return join_texts(parts, sep); }
 std::string join(const std::vector<std::string_view>& parts, std::string_view sep) { return join_texts(parts, sep); }
 
+int hex_digit_value(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
 }  // namespace nivora::utils

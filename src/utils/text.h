@@ -31,6 +31,8 @@ std::string without_controls(std::string_view s);
 
 // Unicode white space (the White_Space property, as str.isspace counts it).
 bool is_space(char32_t cp);
+// The value of a hexadecimal digit, or -1 for any other character.
+int hex_digit_value(char c);
 bool is_decimal_digit_ascii(char32_t cp);
 
 std::string trim(std::string_view s);

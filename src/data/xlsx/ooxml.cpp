@@ -46,20 +46,6 @@ const char* attr(const pugi::xml_node& node, std::string_view local)
 
 namespace {
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // Length of an "_xHHHH_" escape at s[i], or 0; the code point goes to cp.
 std::size_t escape_at(std::string_view s, std::size_t i, char32_t& cp)
 {
@@ -68,7 +54,7 @@ std::size_t escape_at(std::string_view s, std::size_t i, char32_t& cp)
     }
     char32_t v = 0;
     for (std::size_t k = i + 2; k < i + 6; ++k) {
-        const int h = hex_value(s[k]);
+        const int h = utils::hex_digit_value(s[k]);
         if (h < 0) {
             return 0;
         }
