@@ -2,19 +2,20 @@
 """Rewrites the PP-OCRv4 detector and recognizer so that OpenCV 4.6's DNN
 module can import and run them.
 
-    fix_ocr_models.py SOURCE_DIR TARGET_DIR WIDTH...
+    fix_ocr_models.py SOURCE_DIR TARGET_DIR
 
-Writes TARGET_DIR/det.onnx and TARGET_DIR/rec_<W>.onnx for every width.
+Writes TARGET_DIR/det.onnx and TARGET_DIR/rec.onnx.
 What OpenCV 4.6 trips over, and the rewrite for each:
 - Clip with min/max as inputs (opset 11) does not import: they become attributes.
 - Reshape whose target shape is computed from Shape at run time does not
   import: the shape becomes a constant, each dimension read at run time
   turning into 0 (copy) or -1 (infer).
-- The recognizer's width is dynamic, which the importer rejects: one model per
-  fixed width, the crop padded to it.
+- The recognizer's width is dynamic, which the importer rejects: the model is
+  written for one width, and the engine gives it the width of each input
+  when it imports it; OpenCV reshapes it to other widths after that.
 - Mul/Add of a 1-D vector over a [N, T, C] tensor imports but fails on the
   first forward pass: the tensor is reshaped to [-1, C] around the operation
-  and back to [-1, T, C].
+  and back to [1, -1, C], which holds for every width.
 - The batch stays 1: OpenCV 4.6 fails on the attention block's 5-D
   transpose with a larger batch, so lines are recognised one at a time.
 
@@ -317,6 +318,9 @@ def fold_scalar_steps(graph):
     fold_affine_into_next_conv(graph)
 
 
+RECIPE_WIDTH = 320
+
+
 def set_input_width(model, width):
     dims = model.graph.input[0].type.tensor_type.shape.dim
     dims[0].dim_value = 1
@@ -324,7 +328,7 @@ def set_input_width(model, width):
 
 
 def wrap_vector_ops(model):
-    """Reshapes [N, T, C] around Mul/Add with a 1-D vector of C values."""
+    """Reshapes [1, T, C] around Mul/Add with a 1-D vector of C values."""
     graph = model.graph
     inferred = shape_inference.infer_shapes(model).graph
     shapes = {}
@@ -339,14 +343,14 @@ def wrap_vector_ops(model):
             continue
         x = [i for i in n.input if i not in c][0]
         shape = shapes.get(x)
-        if shape is None or len(shape) != 3 or shape[1] <= 0:
+        if shape is None or len(shape) != 3 or shape[0] != 1:
             raise ValueError(f"{n.name}: unknown shape of {x}: {shape}")
         size = c[vec[0]].size
         flat_shape, back_shape = f"vecfix{k}_flat_shape", f"vecfix{k}_back_shape"
         graph.initializer.extend(
             [
                 numpy_helper.from_array(np.array([-1, size], np.int64), flat_shape),
-                numpy_helper.from_array(np.array([-1, shape[1], size], np.int64), back_shape),
+                numpy_helper.from_array(np.array([1, -1, size], np.int64), back_shape),
             ]
         )
         flat, result = f"vecfix{k}_flat", f"vecfix{k}_result"
@@ -361,11 +365,69 @@ def wrap_vector_ops(model):
     graph.node.extend(nodes)
 
 
+def inferred_shapes(model, width):
+    probe = onnx.ModelProto()
+    probe.CopyFrom(model)
+    set_input_width(probe, width)
+    inferred = shape_inference.infer_shapes(probe).graph
+    return {v.name: [d.dim_value for d in v.type.tensor_type.shape.dim] for v in inferred.value_info}
+
+
+def squeezes_as_reshapes(model):
+    """Squeeze becomes a Reshape to its output shape, -1 where that shape
+    follows the width: OpenCV's importer turns a Squeeze into a reshape fixed
+    to the width it imports."""
+    graph = model.graph
+    narrow, wide = inferred_shapes(model, RECIPE_WIDTH), inferred_shapes(model, 2 * RECIPE_WIDTH)
+    count = 0
+    for n in graph.node:
+        if n.op_type != "Squeeze":
+            continue
+        a, b = narrow.get(n.output[0]), wide.get(n.output[0])
+        if a is None or b is None or len(a) != len(b):
+            raise ValueError(f"{n.name}: unknown output shape")
+        dims = [x if x == y else -1 for x, y in zip(a, b)]
+        if dims.count(-1) > 1:
+            raise ValueError(f"{n.name}: more than one dimension follows the width {dims}")
+        shape = f"{n.name}_shape"
+        graph.initializer.append(numpy_helper.from_array(np.array(dims, np.int64), shape))
+        n.op_type = "Reshape"
+        n.input.append(shape)
+        del n.attribute[:]
+        count += 1
+    return count
+
+
+def means_as_products(model):
+    """ReduceMean over the last axis of [1, T, C] (the layer norms) becomes a
+    product with a [C, 1] column of 1/C: OpenCV's importer turns a ReduceMean
+    into reshapes fixed to the width it imports, a product holds for every
+    width."""
+    graph = model.graph
+    inferred = shape_inference.infer_shapes(model).graph
+    shapes = {v.name: [d.dim_value for d in v.type.tensor_type.shape.dim] for v in inferred.value_info}
+    count = 0
+    for n in graph.node:
+        if n.op_type != "ReduceMean":
+            continue
+        shape = shapes.get(n.input[0])
+        if shape is None or len(shape) != 3 or list(attribute(n, "axes", [])) not in ([-1], [2]):
+            continue
+        if attribute(n, "keepdims", 1) != 1:
+            raise ValueError(f"{n.name}: a mean without its axis kept")
+        column = f"{n.name}_column"
+        graph.initializer.append(numpy_helper.from_array(np.full((shape[2], 1), 1.0 / shape[2], np.float32), column))
+        n.op_type = "MatMul"
+        n.input.append(column)
+        del n.attribute[:]
+        count += 1
+    return count
+
+
 def main():
-    if len(sys.argv) < 4:
-        sys.exit("usage: fix_ocr_models.py SOURCE_DIR TARGET_DIR WIDTH...")
+    if len(sys.argv) != 3:
+        sys.exit("usage: fix_ocr_models.py SOURCE_DIR TARGET_DIR")
     source, target = sys.argv[1], sys.argv[2]
-    widths = [int(w) for w in sys.argv[3:]]
     os.makedirs(target, exist_ok=True)
 
     det = onnx.load(os.path.join(source, "ch_PP-OCRv4_det_infer.onnx"))
@@ -375,17 +437,19 @@ def main():
     prune(det.graph)
     onnx.save(det, os.path.join(target, "det.onnx"))
 
-    for width in widths:
-        rec = onnx.load(os.path.join(source, "ch_PP-OCRv4_rec_infer.onnx"))
-        fix_clip(rec.graph)
-        fix_reshapes(rec.graph)
-        prune(rec.graph)
-        set_input_width(rec, width)
-        wrap_vector_ops(rec)
-        fold_scalar_steps(rec.graph)
-        split_depthwise_5x5(rec.graph)
-        prune(rec.graph)
-        onnx.save(rec, os.path.join(target, f"rec_{width}.onnx"))
+    rec = onnx.load(os.path.join(source, "ch_PP-OCRv4_rec_infer.onnx"))
+    fix_clip(rec.graph)
+    fix_reshapes(rec.graph)
+    prune(rec.graph)
+    # Shape inference needs a width; OpenCV reshapes the model to each line's.
+    set_input_width(rec, RECIPE_WIDTH)
+    means_as_products(rec)
+    squeezes_as_reshapes(rec)
+    wrap_vector_ops(rec)
+    fold_scalar_steps(rec.graph)
+    split_depthwise_5x5(rec.graph)
+    prune(rec.graph)
+    onnx.save(rec, os.path.join(target, "rec.onnx"))
 
 
 if __name__ == "__main__":

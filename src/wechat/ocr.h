@@ -51,7 +51,7 @@ public:
 };
 
 struct PpOcrOptions {
-    // Folder with det.onnx, rec_<width>.onnx and keys.txt; empty: the
+    // Folder with det.onnx, rec.onnx and keys.txt; empty: the
     // NIVORA_OCR_MODELS variable, else the "ocr" assets beside the program.
     std::filesystem::path model_dir;
     // Threads of OpenCV's pool (process-wide); 0 keeps OpenCV's choice.

@@ -17,7 +17,6 @@
 #include <fstream>
 #include <iterator>
 #include <list>
-#include <map>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -283,9 +282,10 @@ struct PpOcrEngine::Impl {
     // rewritten models it saves nothing measurable.
     std::optional<cv::dnn::Net> detector_net;
     // Lines are recognised by one worker unless more are asked for; each
-    // worker has its own networks (a network is not thread-safe).
-    std::vector<std::map<int, cv::dnn::Net>> recognizers;  // per worker, by fixed width
-    std::string logits_layer;                              // the recognizer's layer before its Softmax
+    // worker has its own recognizer network (a network is not thread-safe),
+    // reshaped to the fixed width of each line.
+    std::vector<cv::dnn::Net> recognizers;
+    std::string logits_layer;  // the recognizer's layer before its Softmax
     Memo<std::vector<OcrItem>> images{IMAGE_MEMO_ENTRIES, IMAGE_MEMO_BYTES};
     Memo<Line> lines{LINE_MEMO_ENTRIES, LINE_MEMO_BYTES};
     Stats stats;
@@ -309,18 +309,13 @@ struct PpOcrEngine::Impl {
         return *detector_net;
     }
 
-    cv::dnn::Net& recognizer(std::size_t worker, int width)
+    void load_recognizers(std::size_t workers)
     {
-        auto& nets = recognizers[worker];
-        auto it = nets.find(width);
-        if (it == nets.end()) {
-            const fs::path file = model_file(dir / ("rec_" + std::to_string(width) + ".onnx"));
-            it = nets.emplace(width, prepare(cv::dnn::readNetFromONNX(utils::path_text(file)))).first;
-            if (logits_layer.empty()) {
-                logits_layer = layer_before_softmax(it->second);
-            }
+        const std::string model = read_bytes(dir / "rec.onnx");
+        for (std::size_t worker = 0; worker < workers; ++worker) {
+            recognizers.push_back(prepare(cv::dnn::readNetFromONNX(model.data(), model.size())));
         }
-        return it->second;
+        logits_layer = layer_before_softmax(recognizers.front());
     }
 
     // The name of the layer whose output goes into the last Softmax; empty
@@ -398,7 +393,7 @@ struct PpOcrEngine::Impl {
         resized.convertTo(resized, CV_32FC3, 1.0 / 127.5, -1.0);
         cv::Mat padded(REC_HEIGHT, width, CV_32FC3, cv::Scalar(0, 0, 0));
         resized.copyTo(padded(cv::Rect(0, 0, w, REC_HEIGHT)));
-        cv::dnn::Net& net = recognizer(worker, width);
+        cv::dnn::Net& net = recognizers[worker];
         net.setInput(cv::dnn::blobFromImage(padded));
         // The Softmax over every class at every step is skipped: the best
         // class is the same in the logits, and its probability is needed
@@ -564,7 +559,11 @@ PpOcrEngine::PpOcrEngine(const PpOcrOptions& options) : impl_(std::make_unique<I
     if (options.threads > 0) {
         cv::setNumThreads(options.threads);
     }
-    impl_->recognizers.resize(static_cast<std::size_t>(std::clamp(options.workers, 1, MAX_REC_WORKERS)));
+    try {
+        impl_->load_recognizers(static_cast<std::size_t>(std::clamp(options.workers, 1, MAX_REC_WORKERS)));
+    } catch (const cv::Exception& e) {
+        throw OcrError(std::string("文字识别模型加载不了：") + e.what());
+    }
 }
 
 PpOcrEngine::~PpOcrEngine() = default;

@@ -13,10 +13,11 @@ namespace nivora::wechat {
 // Pipeline: the image is scaled to at most 960 pixels a side and padded to
 // multiples of 64 (one detector network, reshaped to each input); DB
 // post-processing turns the probability map into boxes; each line is cut out,
-// scaled to height 48 and padded to the next fixed recognizer width; a greedy
-// CTC decode of the recognizer's logits gives the text, normalised with NFKC.
-// New lines are recognised by one worker unless more are asked for, each with
-// its own networks.
+// scaled to height 48 and padded to the next fixed recognizer width (one
+// recognizer network, reshaped to each width); a greedy CTC decode of the
+// recognizer's logits gives the text, normalised with NFKC. New lines are
+// recognised by one worker unless more are asked for, each with its own
+// recognizer.
 //
 // Reading the same pixels always gives the same text, so results are kept by
 // content: a whole capture seen before, and each line crop seen before, are

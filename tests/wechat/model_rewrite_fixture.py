@@ -78,3 +78,41 @@ fix.prune(model.graph)
 onnx.save(model, os.path.join(out_dir, "after.onnx"))
 print(f"split {split}, nodes {before} -> {len(model.graph.node)}")
 
+
+# The recognizer's sequence part, imported once for each width
+# (seq_before_<W>.onnx, only with the vector fix OpenCV needs to run it at all)
+# and rewritten once to run at every width (seq_after.onnx): a squeeze, a layer
+# norm (means over the last axis, vectors over [1, T, C]) and a product.
+T0, K = 20, 6
+nodes, inits = [], []
+nodes.append(helper.make_node("Squeeze", ["s"], ["sq"], name="sq", axes=[2]))
+nodes.append(helper.make_node("Transpose", ["sq"], ["tr"], name="tr", perm=[0, 2, 1]))
+nodes.append(helper.make_node("ReduceMean", ["tr"], ["mean"], name="mean", axes=[-1]))
+nodes.append(helper.make_node("Sub", ["tr", "mean"], ["dev"], name="dev"))
+nodes.append(helper.make_node("Pow", ["dev", const(2.0, "two")], ["sqr"], name="sqr"))
+nodes.append(helper.make_node("ReduceMean", ["sqr"], ["var"], name="var", axes=[-1]))
+nodes.append(helper.make_node("Add", ["var", const(1e-5, "eps")], ["vareps"], name="vareps"))
+nodes.append(helper.make_node("Sqrt", ["vareps"], ["std"], name="std"))
+nodes.append(helper.make_node("Div", ["dev", "std"], ["norm"], name="norm"))
+nodes.append(helper.make_node("Mul", ["norm", const(rng.standard_normal(C), "gamma")], ["scaled"], name="scaled"))
+nodes.append(helper.make_node("Add", ["scaled", const(rng.standard_normal(C), "beta")], ["shifted"], name="shifted"))
+nodes.append(helper.make_node("MatMul", ["shifted", const(rng.standard_normal((C, K)), "proj")], ["z"], name="z"))
+graph = helper.make_graph(
+    nodes,
+    "sequence",
+    [helper.make_tensor_value_info("s", TensorProto.FLOAT, [1, C, 1, T0])],
+    [helper.make_tensor_value_info("z", TensorProto.FLOAT, [1, "T", K])],
+    inits,
+)
+seq = helper.make_model(graph, opset_imports=[helper.make_opsetid("", 11)])
+seq.ir_version = 6
+for width in (8, 20, 36):
+    each = onnx.ModelProto()
+    each.CopyFrom(seq)
+    fix.set_input_width(each, width)
+    fix.wrap_vector_ops(each)
+    onnx.save(each, os.path.join(out_dir, f"seq_before_{width}.onnx"))
+fix.set_input_width(seq, fix.RECIPE_WIDTH)
+print(f"means {fix.means_as_products(seq)}, squeezes {fix.squeezes_as_reshapes(seq)}")
+fix.wrap_vector_ops(seq)
+onnx.save(seq, os.path.join(out_dir, "seq_after.onnx"))
