@@ -31,6 +31,8 @@
 //
 // Not a test: the figures depend on the machine and its load.
 
+#include "timed_desktop.h"
+
 #include "core/actions_port.h"
 #include "core/events.h"
 #include "core/scheduler.h"
@@ -66,43 +68,20 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace nivora;
+using bench::process_cpu;
+using bench::Span;
+using bench::thread_cpu;
+using bench::Total;
+using bench::wall_seconds;
 namespace simwx = platform::sim::wechat;
-
-double cpu_seconds(clockid_t id)
-{
-    timespec t{};
-    clock_gettime(id, &t);
-    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
-}
-
-double process_cpu() { return cpu_seconds(CLOCK_PROCESS_CPUTIME_ID); }
-double thread_cpu() { return cpu_seconds(CLOCK_THREAD_CPUTIME_ID); }
-
-double wall_seconds()
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
-// A sum of seconds written by the batch's thread and read by the main one.
-class Total {
-public:
-    void add(double seconds) { nanos_ += static_cast<std::int64_t>(seconds * 1e9); }
-    double seconds() const { return static_cast<double>(nanos_.load()) / 1e9; }
-
-private:
-    std::atomic<std::int64_t> nanos_{0};
-};
 
 struct Counters {
     Total mandated;  // sleeps the engine asked for
     Total slept;     // what those sleeps really took
     Total ocr_wall;
     Total ocr_cpu;
-    Total sim_wall;
-    Total sim_cpu;
-    Total capture_wall;
     std::atomic<int> ocr_reads{0};
-    std::atomic<int> captures{0};
+    bench::DesktopTime sim;
 };
 
 // The system clock; every sleep the engine requests is a mandated wait.
@@ -123,207 +102,6 @@ public:
     }
 
 private:
-    Counters& counters_;
-};
-
-// Adds the wall and CPU time of a scope to two totals.
-class Span {
-public:
-    Span(Total& wall, Total& cpu, double (*cpu_now)())
-        : wall_(wall), cpu_(cpu), cpu_now_(cpu_now), wall_start_(wall_seconds()), cpu_start_(cpu_now())
-    {
-    }
-    ~Span()
-    {
-        wall_.add(wall_seconds() - wall_start_);
-        cpu_.add(cpu_now_() - cpu_start_);
-    }
-    Span(const Span&) = delete;
-    Span& operator=(const Span&) = delete;
-
-private:
-    Total& wall_;
-    Total& cpu_;
-    double (*cpu_now_)();
-    double wall_start_;
-    double cpu_start_;
-};
-
-// The simulated desktop with the time spent inside it counted (the calling
-// thread's CPU: the simulator draws on the batch's thread).
-class TimedDesktop final : public platform::Desktop {
-public:
-    TimedDesktop(platform::Desktop& inner, Counters& counters) : inner_(inner), counters_(counters) {}
-
-    std::vector<platform::WindowId> top_windows() override
-    {
-        return call([&] { return inner_.top_windows(); });
-    }
-    bool is_window(platform::WindowId w) override
-    {
-        return call([&] { return inner_.is_window(w); });
-    }
-    bool is_visible(platform::WindowId w) override
-    {
-        return call([&] { return inner_.is_visible(w); });
-    }
-    bool is_minimized(platform::WindowId w) override
-    {
-        return call([&] { return inner_.is_minimized(w); });
-    }
-    std::string window_title(platform::WindowId w) override
-    {
-        return call([&] { return inner_.window_title(w); });
-    }
-    std::optional<platform::Rect> window_rect(platform::WindowId w) override
-    {
-        return call([&] { return inner_.window_rect(w); });
-    }
-    std::optional<platform::Rect> restored_rect(platform::WindowId w) override
-    {
-        return call([&] { return inner_.restored_rect(w); });
-    }
-    platform::WindowId window_owner(platform::WindowId w) override
-    {
-        return call([&] { return inner_.window_owner(w); });
-    }
-    bool has_caption(platform::WindowId w) override
-    {
-        return call([&] { return inner_.has_caption(w); });
-    }
-    std::string process_image(platform::WindowId w) override
-    {
-        return call([&] { return inner_.process_image(w); });
-    }
-    platform::WindowId foreground() override
-    {
-        return call([&] { return inner_.foreground(); });
-    }
-    bool set_foreground(platform::WindowId w) override
-    {
-        return call([&] { return inner_.set_foreground(w); });
-    }
-    bool bring_to_top(platform::WindowId w) override
-    {
-        return call([&] { return inner_.bring_to_top(w); });
-    }
-    bool switch_to(platform::WindowId w) override
-    {
-        return call([&] { return inner_.switch_to(w); });
-    }
-    bool restore(platform::WindowId w) override
-    {
-        return call([&] { return inner_.restore(w); });
-    }
-    bool set_topmost(platform::WindowId w, bool on) override
-    {
-        return call([&] { return inner_.set_topmost(w, on); });
-    }
-    bool post_close(platform::WindowId w) override
-    {
-        return call([&] { return inner_.post_close(w); });
-    }
-    platform::DpiAwareness set_dpi_awareness() override
-    {
-        return call([&] { return inner_.set_dpi_awareness(); });
-    }
-    std::optional<int> screen_dpi() override
-    {
-        return call([&] { return inner_.screen_dpi(); });
-    }
-    std::optional<int> system_dpi() override
-    {
-        return call([&] { return inner_.system_dpi(); });
-    }
-    std::optional<int> window_dpi(platform::WindowId w) override
-    {
-        return call([&] { return inner_.window_dpi(w); });
-    }
-    std::optional<platform::Size> screen_size() override
-    {
-        return call([&] { return inner_.screen_size(); });
-    }
-    std::optional<platform::Rect> work_area() override
-    {
-        return call([&] { return inner_.work_area(); });
-    }
-    platform::Rect virtual_screen() override
-    {
-        return call([&] { return inner_.virtual_screen(); });
-    }
-    std::optional<platform::FrameMetrics> frame_metrics(int dpi) override
-    {
-        return call([&] { return inner_.frame_metrics(dpi); });
-    }
-    platform::Image capture(const platform::Rect& r) override
-    {
-        ++counters_.captures;
-        const double start = wall_seconds();
-        auto image = call([&] { return inner_.capture(r); });
-        counters_.capture_wall.add(wall_seconds() - start);
-        return image;
-    }
-    std::optional<platform::Point> cursor_pos() override
-    {
-        return call([&] { return inner_.cursor_pos(); });
-    }
-    bool set_cursor_pos(platform::Point p) override
-    {
-        return call([&] { return inner_.set_cursor_pos(p); });
-    }
-    void left_click(platform::Point p) override
-    {
-        call([&] { inner_.left_click(p); });
-    }
-    void wheel(int notches) override
-    {
-        call([&] { inner_.wheel(notches); });
-    }
-    void type_char(char32_t c) override
-    {
-        call([&] { inner_.type_char(c); });
-    }
-    void send_key(platform::Key k) override
-    {
-        call([&] { inner_.send_key(k); });
-    }
-    std::optional<bool> key_down(int vk) override
-    {
-        return call([&] { return inner_.key_down(vk); });
-    }
-    std::optional<bool> left_pressed_since_last_call() override
-    {
-        return call([&] { return inner_.left_pressed_since_last_call(); });
-    }
-    std::optional<std::string> clipboard_text() override
-    {
-        return call([&] { return inner_.clipboard_text(); });
-    }
-    bool set_clipboard_text(const std::string& text) override
-    {
-        return call([&] { return inner_.set_clipboard_text(text); });
-    }
-    bool is_file_open_elsewhere(const std::string& path) override
-    {
-        return call([&] { return inner_.is_file_open_elsewhere(path); });
-    }
-    bool open_with_default_program(const std::string& path) override
-    {
-        return call([&] { return inner_.open_with_default_program(path); });
-    }
-    platform::OsInfo os_info() override
-    {
-        return call([&] { return inner_.os_info(); });
-    }
-
-private:
-    template <class F> auto call(F&& f) -> decltype(f())
-    {
-        const Span span(counters_.sim_wall, counters_.sim_cpu, thread_cpu);
-        return f();
-    }
-
-    platform::Desktop& inner_;
     Counters& counters_;
 };
 
@@ -421,11 +199,11 @@ Snapshot take_snapshot(const Counters& c)
             .slept = c.slept.seconds(),
             .ocr_wall = c.ocr_wall.seconds(),
             .ocr_cpu = c.ocr_cpu.seconds(),
-            .sim_wall = c.sim_wall.seconds(),
-            .sim_cpu = c.sim_cpu.seconds(),
-            .capture_wall = c.capture_wall.seconds(),
+            .sim_wall = c.sim.wall.seconds(),
+            .sim_cpu = c.sim.cpu.seconds(),
+            .capture_wall = c.sim.capture_wall.seconds(),
             .ocr_reads = c.ocr_reads.load(),
-            .captures = c.captures.load()};
+            .captures = c.sim.captures.load()};
 }
 
 // What one stretch of the batch cost.
@@ -557,7 +335,7 @@ int main(int argc, char** argv)
     const simwx::Scenario scenario = bench_scenario();
     platform::sim::SimDesktop desktop(utils::system_clock(), simwx::desktop_config(scenario));
     auto client = simwx::WeChatClient::launch(desktop, scenario);
-    TimedDesktop timed(desktop, counters);
+    bench::TimedDesktop timed(desktop, counters.sim);
     MandatedClock clock(counters);
     auto random = std::make_shared<utils::Random>(7);
     core::EventQueue queue;
