@@ -64,9 +64,6 @@ struct PpOcrOptions {
     bool memoize = true;
 };
 
-// Widths of the fixed-width recognizers, as set-up writes them.
-inline constexpr std::array<int, 8> REC_WIDTHS = {96, 128, 160, 224, 320, 480, 640, 960};
-
 // The folder the product engine loads from when none is given.
 std::filesystem::path default_model_dir();
 

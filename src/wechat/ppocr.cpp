@@ -9,6 +9,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
@@ -41,6 +42,11 @@ constexpr std::size_t MAX_CANDIDATES = 1000;
 constexpr double MIN_LINE_SCORE = 0.5;
 // Boxes whose tops differ by less than this are on one line, read left to right.
 constexpr float SAME_LINE_PIXELS = 10;
+
+// Widths a line crop is padded to. The recognizer's attention sees the
+// padding, so these are part of what is read: compare a change with
+// bench/ocr_study.
+constexpr std::array<int, 8> REC_WIDTHS = {96, 128, 160, 224, 320, 480, 640, 960};
 
 // The detector's input is the scaled image padded to multiples of 64.
 constexpr int DET_ALIGN = 64;
