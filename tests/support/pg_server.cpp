@@ -1,7 +1,9 @@
 #include "support/pg_server.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
+#include <thread>
 #include <unistd.h>
 
 namespace nivora::test {
@@ -26,11 +28,13 @@ PgServer::PgServer() : data_(dir_.path() / "pg")
                       "' 2>&1"))) {
         throw std::runtime_error("initdb failed: " + read_text(dir_.path() / "initdb.log"));
     }
-    // A port from a range seeded by the process id; the next one when taken.
-    const int base = 20000 + static_cast<int>(getpid() % 20000);
+    // A port from a range seeded by the process id, the next one when taken.
+    // Below the system's range for outgoing connections (32768 up), so that
+    // no client is handed this port while the server is stopped for a while.
+    const int base = 20000 + static_cast<int>(getpid() % 12000);
     for (int attempt = 0; attempt < 20 && !running_; ++attempt) {
         port_ = base + attempt * 7;
-        start();
+        running_ = try_start();
     }
     if (!running_) {
         throw std::runtime_error("postgres did not start: " + read_text(dir_.path() / "server.log"));
@@ -53,6 +57,20 @@ bool PgServer::run(const std::string& command) const { return std::system(comman
 
 void PgServer::start()
 {
+    // The port is this server's: whatever holds it briefly is waited for.
+    for (int attempt = 0; attempt < 10 && !running_; ++attempt) {
+        if (attempt > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        }
+        running_ = try_start();
+    }
+    if (!running_) {
+        throw std::runtime_error("postgres did not start again: " + read_text(dir_.path() / "server.log"));
+    }
+}
+
+bool PgServer::try_start()
+{
     // Settings in the data folder rather than on the command line: no quoting
     // through runuser and sh.
     const fs::path conf = data_ / "postgresql.auto.conf";
@@ -61,8 +79,8 @@ void PgServer::start()
     if (geteuid() == 0) {
         run("chown postgres:postgres '" + conf.string() + "'");
     }
-    running_ = run(as_owner(bin("pg_ctl") + " -D '" + data_.string() + "' -l '" +
-                            (dir_.path() / "server.log").string() + "' -w -t 30 start >/dev/null 2>&1"));
+    return run(as_owner(bin("pg_ctl") + " -D '" + data_.string() + "' -l '" + (dir_.path() / "server.log").string() +
+                        "' -w -t 30 start >/dev/null 2>&1"));
 }
 
 void PgServer::stop()

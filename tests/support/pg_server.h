@@ -28,10 +28,12 @@ public:
     // Runs SQL as the server's owner; true on success.
     bool psql(const std::string& database, const std::string& sql) const;
     void stop();
+    // Starts the stopped server again on its port; throws when it cannot.
     void start();
     int port() const { return port_; }
 
 private:
+    bool try_start();
     bool run(const std::string& command) const;
     std::string as_owner(const std::string& command) const;
 
