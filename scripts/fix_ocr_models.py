@@ -330,10 +330,7 @@ def set_input_width(model, width):
 def wrap_vector_ops(model):
     """Reshapes [1, T, C] around Mul/Add with a 1-D vector of C values."""
     graph = model.graph
-    inferred = shape_inference.infer_shapes(model).graph
-    shapes = {}
-    for v in list(inferred.value_info) + list(inferred.output):
-        shapes[v.name] = [d.dim_value for d in v.type.tensor_type.shape.dim]
+    shapes = inferred_shapes(model)
     c = constants(graph)
     nodes, k = [], 0
     for n in graph.node:
@@ -365,12 +362,16 @@ def wrap_vector_ops(model):
     graph.node.extend(nodes)
 
 
-def inferred_shapes(model, width):
-    probe = onnx.ModelProto()
-    probe.CopyFrom(model)
-    set_input_width(probe, width)
-    inferred = shape_inference.infer_shapes(probe).graph
-    return {v.name: [d.dim_value for d in v.type.tensor_type.shape.dim] for v in inferred.value_info}
+def inferred_shapes(model, width=None):
+    """Every tensor's dimensions, for the model as it is or at another width."""
+    if width is not None:
+        probe = onnx.ModelProto()
+        probe.CopyFrom(model)
+        set_input_width(probe, width)
+        model = probe
+    inferred = shape_inference.infer_shapes(model).graph
+    tensors = list(inferred.value_info) + list(inferred.output)
+    return {v.name: [d.dim_value for d in v.type.tensor_type.shape.dim] for v in tensors}
 
 
 def squeezes_as_reshapes(model):
@@ -404,8 +405,7 @@ def means_as_products(model):
     into reshapes fixed to the width it imports, a product holds for every
     width."""
     graph = model.graph
-    inferred = shape_inference.infer_shapes(model).graph
-    shapes = {v.name: [d.dim_value for d in v.type.tensor_type.shape.dim] for v in inferred.value_info}
+    shapes = inferred_shapes(model)
     count = 0
     for n in graph.node:
         if n.op_type != "ReduceMean":

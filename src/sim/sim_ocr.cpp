@@ -13,10 +13,6 @@ using platform::Rect;
 
 namespace {
 
-// Lines whose tops differ by less than this count as one line, as the product
-// engine orders them.
-constexpr int SAME_LINE_PIXELS = 10;
-
 // The product engine's detector sees an image at most this many pixels a
 // side. Measured with it on the simulated risk prompt: a 14 px line (19 px
 // high) is read in a 2560 px wide capture and lost in a 3840 px wide one, so
@@ -28,24 +24,6 @@ bool legible(const OcrItem& item, const Image& image)
 {
     const double scale = std::min(1.0, DETECTOR_MAX_SIDE / std::max(image.width, image.height));
     return (item.box[2].y - item.box[0].y) * scale >= LEGIBLE_LINE_HEIGHT;
-}
-
-void sort_reading_order(std::vector<OcrItem>& items)
-{
-    std::stable_sort(items.begin(), items.end(), [](const OcrItem& a, const OcrItem& b) {
-        return a.box[0].y != b.box[0].y ? a.box[0].y < b.box[0].y : a.box[0].x < b.box[0].x;
-    });
-    for (std::size_t i = 0; i + 1 < items.size(); ++i) {
-        for (std::size_t j = i + 1; j > 0; --j) {
-            const OcrItem& upper = items[j - 1];
-            const OcrItem& lower = items[j];
-            if (std::abs(lower.box[0].y - upper.box[0].y) < SAME_LINE_PIXELS && lower.box[0].x < upper.box[0].x) {
-                std::swap(items[j - 1], items[j]);
-            } else {
-                break;
-            }
-        }
-    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "utils/paths.h"
 #include "utils/text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -25,6 +26,25 @@ OcrItem make_item(const std::array<PointF, 4>& box, std::string_view text, doubl
     item.cx = static_cast<int>(std::trunc(sx / 4));
     item.cy = static_cast<int>(std::trunc(sy / 4));
     return item;
+}
+
+void sort_reading_order(std::vector<OcrItem>& items)
+{
+    constexpr double SAME_LINE = 10;
+    std::stable_sort(items.begin(), items.end(), [](const OcrItem& a, const OcrItem& b) {
+        return a.box[0].y != b.box[0].y ? a.box[0].y < b.box[0].y : a.box[0].x < b.box[0].x;
+    });
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        for (std::size_t j = i; j > 0; --j) {
+            const OcrItem& upper = items[j - 1];
+            const OcrItem& lower = items[j];
+            if (std::abs(lower.box[0].y - upper.box[0].y) < SAME_LINE && lower.box[0].x < upper.box[0].x) {
+                std::swap(items[j - 1], items[j]);
+            } else {
+                break;
+            }
+        }
+    }
 }
 
 std::filesystem::path default_model_dir()

@@ -35,6 +35,10 @@ struct OcrItem {
 // An item from the engine's triple: trims the text and computes the centre.
 OcrItem make_item(const std::array<PointF, 4>& box, std::string_view text, double score);
 
+// Top to bottom, and left to right within a line (tops less than 10 pixels
+// apart), as the product engine orders one read.
+void sort_reading_order(std::vector<OcrItem>& items);
+
 // A failure of the OCR engine itself (missing or broken models), with the
 // message shown to users.
 class OcrError : public std::runtime_error {

@@ -233,7 +233,8 @@ protected:
     void write_input(const std::vector<data::InputRecord>& rows) { data::write_input_rows(input(), rows); }
     void write_temp(const std::vector<data::InputRecord>& rows) { data::write_input_rows(temp(), rows); }
 
-    std::unique_ptr<Scheduler> make(bool retry = false)
+    // The registry opener defaults to the product's (local unless settings name a team).
+    std::unique_ptr<Scheduler> make(bool retry = false, RegistryOpener open_registry = data::open_contact_registry)
     {
         SchedulerDeps deps{desktop,
                            [this](const PortOptions&) { return std::make_unique<PortOf>(wechat); },
@@ -241,7 +242,8 @@ protected:
                            std::make_shared<utils::Random>(7),
                            dir.path() / "config.json",
                            data() / "checkpoint.json",
-                           saver};
+                           saver,
+                           std::move(open_registry)};
         return std::make_unique<Scheduler>(
             settings, queue, [this](const std::string& l) { log_lines.push_back(l); }, deps, retry);
     }

@@ -103,18 +103,9 @@ protected:
     std::unique_ptr<Scheduler> make_team()
     {
         settings.team_database = "postgresql://nivora:secret@db/team";
-        SchedulerDeps deps{desktop,
-                           [this](const PortOptions&) { return std::make_unique<PortOf>(wechat); },
-                           clock,
-                           std::make_shared<utils::Random>(7),
-                           dir.path() / "config.json",
-                           data() / "checkpoint.json",
-                           saver,
-                           [this](const data::Settings&, const std::string& run) {
-                               return std::make_unique<FakeTeamRegistry>(team, member, run);
-                           }};
-        return std::make_unique<Scheduler>(
-            settings, queue, [this](const std::string& l) { log_lines.push_back(l); }, deps, false);
+        return make(false, [this](const data::Settings&, const std::string& run) {
+            return std::make_unique<FakeTeamRegistry>(team, member, run);
+        });
     }
 
     // Every search happens under a claim of this member.
