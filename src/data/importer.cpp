@@ -127,6 +127,22 @@ bool has_phone(std::string_view text) { return !validate::split_phones(text).emp
 
 bool is_blank(std::string_view text) { return utils::trim(text).empty(); }
 
+// A line whose every filled cell is a note: a title or a remark line.
+bool is_note_row(const std::vector<std::string>& row)
+{
+    bool filled = false;
+    for (const std::string& cell : row) {
+        if (is_blank(cell)) {
+            continue;
+        }
+        if (!looks_like_note(cell)) {
+            return false;
+        }
+        filled = true;
+    }
+    return filled;
+}
+
 struct NormalAlias {
     std::string_view field;
     std::string key;
@@ -333,11 +349,20 @@ std::optional<std::size_t> find_header_row(const TextMatrix& matrix, const Saved
         return std::any_of(row.begin(), row.end(), [](const std::string& c) { return has_phone(c); });
     };
     // A header below a contact would drop that contact: only the rows above
-    // the first data row may hold it.
+    // the first data row may hold it. A title line that carries a number
+    // ("姓名：张三 电话 13800000001") is a note, not a contact, and the header
+    // may still follow it.
     std::size_t limit = std::min(HEADER_SCAN_ROWS, matrix.size());
+    std::optional<std::size_t> first_number_line;
     bool data_found = false;
     for (std::size_t r = 0; r < limit; ++r) {
-        if (is_data_row(matrix[r])) {
+        if (!is_data_row(matrix[r])) {
+            continue;
+        }
+        if (!first_number_line) {
+            first_number_line = r;
+        }
+        if (!is_note_row(matrix[r])) {
             limit = r;
             data_found = true;
             break;
@@ -359,13 +384,17 @@ std::optional<std::size_t> find_header_row(const TextMatrix& matrix, const Saved
     if (best) {
         return best;
     }
-    for (std::size_t r = 0; r < limit; ++r) {
+    // Without recognised headers, a row under a line with numbers is more
+    // likely a contact than a header: lists of "张三，13800000001" lines
+    // look like notes too.
+    const std::size_t fallback_limit = std::min(limit, first_number_line.value_or(limit));
+    for (std::size_t r = 0; r < fallback_limit; ++r) {
         if (std::any_of(matrix[r].begin(), matrix[r].end(),
                         [](const std::string& c) { return !is_blank(c) && !looks_like_note(c); })) {
             return r;
         }
     }
-    if (data_found) {
+    if (data_found || first_number_line) {
         return std::nullopt;
     }
     return 0;

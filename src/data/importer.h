@@ -162,8 +162,10 @@ std::optional<std::string_view> match_field(std::string_view header, const Saved
 
 // Index of the header row among the first rows of the matrix. Rows holding a
 // valid mobile number are data: the header is looked for only above the
-// first of them, and the one with the most recognised headers wins. None
-// when the sheet starts with its data (no header row at all).
+// first of them, and the one with the most recognised headers wins. A line
+// of notes with a number in it (a title naming the sheet's owner) is no data
+// row and no header. None when the sheet starts with its data (no header
+// row at all).
 std::optional<std::size_t> find_header_row(const TextMatrix& matrix, const SavedMapping& saved);
 
 // Assigns phone (and other_phones) to unassigned columns whose sample cells

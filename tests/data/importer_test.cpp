@@ -173,6 +173,19 @@ TEST(Importer, FindsHeaderRow)
         {"a header's remark in brackets is no note",
          {{"说明"}, {"公司名称（全称，与执照一致）", "手机（多个用，隔开）"}, {"甲", phone}},
          1},
+        // A title line naming the sheet's owner carries a number but is no contact.
+        {"title with a number above the header",
+         {{"姓名：张三 电话 " + phone}, {"公司", "联系人", "手机"}, {"甲", "李四", mobile(2)}},
+         1},
+        {"title with a number, a blank cell beside it",
+         {{"", "制表人：王五，手机 " + phone}, {""}, {"单位", "电话"}, {"甲", mobile(2)}},
+         2},
+        // Contacts written as sentences are still contacts: nothing recognised
+        // below them makes one of them a header.
+        {"contacts written as notes", {{"张三，" + phone}, {"李四，" + mobile(2)}}, std::nullopt},
+        {"a line without aliases under a note with a number",
+         {{"联系人：张三 " + phone}, {"李四"}, {"王五", mobile(2)}},
+         std::nullopt},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(detail::find_header_row(c.matrix, {}), c.want) << c.what;
@@ -199,6 +212,29 @@ TEST(Importer, SheetWithoutHeaderKeepsItsFirstContact)
     // The phone column is guessed, but only the user can tell name from company.
     EXPECT_TRUE(sheet->needs_mapping);
     EXPECT_EQ(preview_text(*sheet), "「无表头.xlsx」：读入 2 行，其中 2 行有有效手机号");
+}
+
+TEST(Importer, TitleLineWithANumberAboveTheHeaderIsDropped)
+{
+    TempDir dir;
+    const auto path = make_book(at(dir.path(), "带标题.xlsx"), {
+                                                                   {text("姓名：张三 电话 13800000001")},
+                                                                   {text("公司"), text("联系人"), text("手机")},
+                                                                   {text("甲公司"), text("李四"), 13900000002.0},
+                                                                   {text("乙公司"), text("王五"), text("13700000003")},
+                                                               });
+    const auto sheet = read_sheet(path, {});
+    ASSERT_TRUE(sheet.has_value());
+    EXPECT_TRUE(sheet->has_header);
+    EXPECT_EQ(sheet->headers, (std::vector<std::string>{"公司", "联系人", "手机"}));
+    EXPECT_EQ(sheet->mapping, (Mapping{{0, "company"}, {1, "name"}, {2, "phone"}}));
+    EXPECT_FALSE(sheet->needs_mapping);
+    const auto records = sheet->mapped_rows();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].name, "李四");
+    EXPECT_EQ(records[0].phone, "13900000002");
+    EXPECT_EQ(records[1].company, "乙公司");
+    EXPECT_EQ(preview_text(*sheet), "「带标题.xlsx」：读入 2 行，其中 2 行有有效手机号");
 }
 
 TEST(Importer, GuessesPhoneColumnsByHits)
