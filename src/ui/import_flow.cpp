@@ -90,7 +90,8 @@ void ImportFlow::check_dropped()
         }
         if (workbook_error != nullptr && (workbook_error->kind() == xlsx::ErrorKind::password_protected ||
                                           workbook_error->kind() == xlsx::ErrorKind::binary_workbook ||
-                                          workbook_error->kind() == xlsx::ErrorKind::not_worksheet)) {
+                                          workbook_error->kind() == xlsx::ErrorKind::not_worksheet ||
+                                          workbook_error->kind() == xlsx::ErrorKind::sheet_missing)) {
             // Trying again cannot help; the message says what the user can do.
             utils::get_logger().error("投放文件读不了：" + name + "：" + utils::describe_error(e));
             skip_.insert(name);

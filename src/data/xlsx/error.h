@@ -20,6 +20,7 @@ enum class ErrorKind {
     sheet_full,           // a row would go past the last row a sheet can have
     password_protected,   // an encrypted workbook (an OLE2 file holding an EncryptedPackage)
     binary_workbook,      // an .xlsb workbook under another name
+    sheet_missing,        // the package does not hold the sheet's cells, or nothing says where they are
 };
 
 // Every failure of the workbook layer. what() is a complete Chinese sentence
@@ -57,6 +58,7 @@ public:
         case ErrorKind::sheet_full: return "工作表已满";
         case ErrorKind::password_protected: return "加密的工作簿";
         case ErrorKind::binary_workbook: return "二进制工作簿（.xlsb）";
+        case ErrorKind::sheet_missing: return "工作表内容缺失";
         }
         return "未知";
     }

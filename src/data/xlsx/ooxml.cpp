@@ -12,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <set>
 
 namespace nivora::xlsx::detail {
 
@@ -282,11 +284,68 @@ std::string find_workbook_part(PackageReader& pkg)
     pkg.fail(ErrorKind::not_xlsx, "no workbook part");
 }
 
+namespace {
+
+// Where Excel and the other writers put a part: the workbook's folder and the
+// usual name. Used when the relationships do not say.
+std::optional<std::string> conventional_part(PackageReader& pkg, const std::string& dir, std::string_view name)
+{
+    std::string part = dir.empty() ? std::string(name) : dir + "/" + std::string(name);
+    if (pkg.find(part)) {
+        return part;
+    }
+    return std::nullopt;
+}
+
+// Sheets that no relationship leads to, found by the names writers give
+// worksheets: "sheetN.xml" by tab position, else by sheet id. Chart sheets
+// are numbered apart from worksheets, so with any chart sheet in the package
+// a position may point at another tab's cells: then nothing is guessed.
+void find_sheets_by_convention(PackageReader& pkg, BookInfo& book, const std::vector<long>& sheet_ids,
+                               const std::vector<char>& unresolved)
+{
+    const std::string dir = dir_of(book.workbook_part);
+    const std::string chart_dir = utils::ascii_lower((dir.empty() ? std::string() : dir + "/") + "chartsheets/");
+    const bool has_charts = std::any_of(pkg.names().begin(), pkg.names().end(), [&](const std::string& name) {
+        return utils::ascii_lower(name).starts_with(chart_dir);
+    });
+    if (has_charts) {
+        return;
+    }
+    std::set<std::string> taken;
+    for (const SheetRef& s : book.sheets) {
+        if (!s.part.empty()) {
+            taken.insert(utils::ascii_lower(s.part));
+        }
+    }
+    for (std::size_t i = 0; i < book.sheets.size(); ++i) {
+        if (unresolved[i] == 0) {
+            continue;
+        }
+        std::vector<long> numbers{static_cast<long>(i + 1)};
+        if (sheet_ids[i] > 0) {
+            numbers.push_back(sheet_ids[i]);
+        }
+        for (const long n : numbers) {
+            const auto part = conventional_part(pkg, dir, "worksheets/sheet" + std::to_string(n) + ".xml");
+            if (part && taken.insert(utils::ascii_lower(*part)).second) {
+                book.sheets[i].part = *part;
+                book.sheets[i].worksheet = true;
+                book.sheets[i].by_convention = true;
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace
+
 BookInfo read_book_info(PackageReader& pkg)
 {
     BookInfo book;
     book.workbook_part = find_workbook_part(pkg);
     const auto rels = read_rels(pkg, book.workbook_part);
+    book.has_relationships = pkg.find(rels_name_for(book.workbook_part)).has_value();
     auto target_of = [&](std::string_view id) -> const Relationship* {
         for (const auto& [rid, rel] : rels) {
             if (rid == id) {
@@ -302,6 +361,14 @@ BookInfo read_book_info(PackageReader& pkg)
             book.shared_strings_part = rel.target;
         }
     }
+    // Without them dates would read as numbers and every text cell as empty.
+    const std::string dir = dir_of(book.workbook_part);
+    if (book.styles_part.empty()) {
+        book.styles_part = conventional_part(pkg, dir, "styles.xml").value_or("");
+    }
+    if (book.shared_strings_part.empty()) {
+        book.shared_strings_part = conventional_part(pkg, dir, "sharedStrings.xml").value_or("");
+    }
 
     const pugi::xml_document doc = parse_tree(pkg, *pkg.find(book.workbook_part));
     const pugi::xml_node wb = doc.document_element();
@@ -309,6 +376,8 @@ BookInfo read_book_info(PackageReader& pkg)
         const std::string_view v = attr(pr, "date1904");
         book.date1904 = v == "1" || v == "true";
     }
+    std::vector<long> sheet_ids;
+    std::vector<char> unresolved;
     if (const pugi::xml_node sheets = child(wb, "sheets")) {
         for (pugi::xml_node s = sheets.first_child(); s; s = s.next_sibling()) {
             if (s.type() != pugi::node_element || !has_name(s, "sheet")) {
@@ -316,18 +385,23 @@ BookInfo read_book_info(PackageReader& pkg)
             }
             SheetRef ref;
             ref.title = attr(s, "name");
-            if (const Relationship* rel = target_of(attr(s, "id"))) {
+            ref.rel_id = attr(s, "id");
+            const Relationship* rel = target_of(ref.rel_id);
+            if (rel != nullptr) {
                 ref.worksheet = rel->type == "worksheet";
                 if (pkg.find(rel->target)) {
                     ref.part = rel->target;
                 }
             }
+            sheet_ids.push_back(to_long(attr(s, "sheetId"), 0));
+            unresolved.push_back(rel == nullptr ? 1 : 0);
             book.sheets.push_back(std::move(ref));
         }
     }
     if (book.sheets.empty()) {
         pkg.fail(ErrorKind::not_xlsx, "workbook without sheets");
     }
+    find_sheets_by_convention(pkg, book, sheet_ids, unresolved);
     if (const pugi::xml_node views = child(wb, "bookViews")) {
         if (const pugi::xml_node view = child(views, "workbookView")) {
             const long tab = to_long(attr(view, "activeTab"), 0);
@@ -338,14 +412,27 @@ BookInfo read_book_info(PackageReader& pkg)
     }
     // A chart sheet shown on opening holds no cells: the rows the user means
     // are on the first worksheet.
-    const auto readable = [](const SheetRef& s) { return s.worksheet && !s.part.empty(); };
-    if (!readable(book.sheets[book.active])) {
-        const auto first = std::find_if(book.sheets.begin(), book.sheets.end(), readable);
+    if (!book.sheets[book.active].readable()) {
+        const auto first =
+            std::find_if(book.sheets.begin(), book.sheets.end(), [](const SheetRef& s) { return s.readable(); });
         if (first != book.sheets.end()) {
             book.active = static_cast<std::size_t>(first - book.sheets.begin());
         }
     }
     return book;
+}
+
+void fail_unreadable_sheet(PackageReader& pkg, const BookInfo& book, const SheetRef& sheet)
+{
+    const bool any_worksheet =
+        std::any_of(book.sheets.begin(), book.sheets.end(), [](const SheetRef& s) { return s.worksheet; });
+    if (!sheet.worksheet && !any_worksheet) {
+        pkg.fail(ErrorKind::not_worksheet, "only chart sheets");
+    }
+    // What the sheet holds is not in the package, or no relationship says
+    // where: the file is incomplete, not a chart.
+    pkg.fail(ErrorKind::sheet_missing,
+             "sheet " + sheet.title + (book.has_relationships ? "" : ", no workbook relationships"));
 }
 
 std::vector<char> date_styles(const pugi::xml_document& styles)

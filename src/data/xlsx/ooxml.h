@@ -31,8 +31,13 @@ bool is_builtin_date_format(long id);
 
 struct SheetRef {
     std::string title;
-    std::string part;  // resolved part name; empty when the target is missing
+    std::string rel_id;  // the r:id in workbook.xml
+    std::string part;    // resolved part name; empty when the target is missing
     bool worksheet = true;
+    // No relationship leads to the part: it was found by its usual name.
+    bool by_convention = false;
+
+    bool readable() const { return worksheet && !part.empty(); }
 };
 
 struct BookInfo {
@@ -42,6 +47,8 @@ struct BookInfo {
     bool date1904 = false;
     std::string styles_part;
     std::string shared_strings_part;
+    // Whether the workbook's relationships part exists at all.
+    bool has_relationships = true;
 };
 
 pugi::xml_document parse_tree(PackageReader& pkg, std::size_t index);
@@ -50,7 +57,12 @@ pugi::xml_document parse_tree(PackageReader& pkg, std::size_t index);
 // runs (<rPh>) are not part of it.
 void string_item_text(const pugi::xml_node& node, std::string& out);
 std::string find_workbook_part(PackageReader& pkg);
+// Sheets that no relationship leads to are looked for under the usual part
+// names, and so are the styles and the shared strings.
 BookInfo read_book_info(PackageReader& pkg);
+// Raises the error for a sheet that cannot be read: only chart sheets, or
+// sheets whose cells the package does not hold.
+[[noreturn]] void fail_unreadable_sheet(PackageReader& pkg, const BookInfo& book, const SheetRef& sheet);
 
 // For each cellXfs index, whether its number format shows a date or time.
 std::vector<char> date_styles(const pugi::xml_document& styles);

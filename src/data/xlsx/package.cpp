@@ -38,6 +38,10 @@ std::string message_for(ErrorKind kind, const std::string& p)
         return "这是二进制格式的工作簿（.xlsb），只是名字叫 .xlsx。请用 Excel 打开它，「另存为」选「Excel 工作簿 "
                "(*.xlsx)」，再用新文件：" +
                p;
+    case ErrorKind::sheet_missing:
+        return "工作簿不完整，找不到表格的内容。请用 Excel 打开它（提示修复时选「是」），另存为新的 .xlsx "
+               "文件后再试：" +
+               p;
     case ErrorKind::sheet_full:
         return "表格已用到最后一行（第 1048576 行），无法再添加。请在 Excel 中选中数据下面不用的空行（可按 "
                "Ctrl+Shift+↓ 选到底），右键「删除」，保存并关闭后再试：" +

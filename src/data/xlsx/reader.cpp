@@ -200,10 +200,9 @@ SheetValues read_values(const fs::path& path, const ReadOptions& options)
     const detail::SheetRef& sheet = book.sheets[book.active];
     SheetValues out;
     out.title = sheet.title;
-    if (!sheet.worksheet || sheet.part.empty()) {
-        // Only chart sheets, or sheets whose parts are missing: reading
-        // nothing would pass for an empty table.
-        pkg.fail(ErrorKind::not_worksheet, "no worksheet");
+    if (!sheet.readable()) {
+        // Reading nothing would pass for an empty table.
+        detail::fail_unreadable_sheet(pkg, book, sheet);
     }
     const std::vector<char> date_styles = detail::read_date_styles(pkg, book);
     const std::vector<std::string> strings = detail::read_shared_strings(pkg, book);

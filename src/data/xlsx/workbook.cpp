@@ -214,6 +214,7 @@ struct Workbook::Impl {
     pugi::xml_document tree(const std::string& part) { return detail::parse_tree(*pkg, *pkg->find(part)); }
 
     void drop_calc_chain();
+    void rebuild_relationships();
     void ensure_styles();
     long derive_style(long base, StyleKind kind);
     std::vector<detail::OutPart> parts_to_write();
@@ -980,6 +981,49 @@ void Workbook::Impl::ensure_styles()
     date_styles = detail::date_styles(styles.doc);
 }
 
+void Workbook::Impl::rebuild_relationships()
+{
+    workbook_rels.name = detail::rels_name_for(book.workbook_part);
+    workbook_rels.doc.reset();
+    pugi::xml_node rels = workbook_rels.doc.append_child("Relationships");
+    rels.append_attribute("xmlns").set_value(NS_PKG_REL);
+    const std::string dir = detail::dir_of(book.workbook_part);
+    const auto add = [&](const std::string& id, std::string_view type, const std::string& part) {
+        pugi::xml_node r = rels.append_child("Relationship");
+        r.append_attribute("Id").set_value(id.c_str());
+        r.append_attribute("Type").set_value((std::string(REL_TYPE_BASE) + std::string(type)).c_str());
+        const bool inside = !dir.empty() && part.starts_with(dir + "/");
+        r.append_attribute("Target").set_value((inside ? part.substr(dir.size() + 1) : "/" + part).c_str());
+    };
+    for (const detail::SheetRef& sheet : book.sheets) {
+        if (sheet.by_convention && !sheet.rel_id.empty()) {
+            add(sheet.rel_id, "worksheet", sheet.part);
+        }
+    }
+    if (!book.styles_part.empty()) {
+        add(unique_rel_id(rels), "styles", book.styles_part);
+    }
+    if (!book.shared_strings_part.empty()) {
+        add(unique_rel_id(rels), "sharedStrings", book.shared_strings_part);
+    }
+    workbook_rels.loaded = true;
+    workbook_rels.dirty = true;
+    new_part_order.push_back(workbook_rels.name);
+
+    // The package's content types name the .rels extension already when its
+    // root relationships exist; a package without them needs it too.
+    pugi::xml_node types = content_types.doc.document_element();
+    for (pugi::xml_node d = types.first_child(); d; d = d.next_sibling()) {
+        if (has_name(d, "Default") && utils::ascii_lower(attr(d, "Extension")) == "rels") {
+            return;
+        }
+    }
+    pugi::xml_node d = types.prepend_child((prefix_of(types) + "Default").c_str());
+    d.append_attribute("Extension").set_value("rels");
+    d.append_attribute("ContentType").set_value("application/vnd.openxmlformats-package.relationships+xml");
+    content_types.dirty = true;
+}
+
 long Workbook::Impl::derive_style(long base, StyleKind kind)
 {
     const auto key = std::make_pair(base, kind);
@@ -1172,7 +1216,11 @@ Workbook Workbook::load(const fs::path& path, const Limits& limits)
     impl->content_types.doc = detail::parse_tree(pkg, *ct);
     impl->content_types.loaded = true;
 
-    if (const auto rels = pkg.find(detail::rels_name_for(impl->book.workbook_part))) {
+    if (!impl->book.has_relationships) {
+        // Saved with the relationships it lacks, so that Excel opens the
+        // result without offering a repair.
+        impl->rebuild_relationships();
+    } else if (const auto rels = pkg.find(detail::rels_name_for(impl->book.workbook_part))) {
         impl->workbook_rels.name = pkg.names()[*rels];
         impl->workbook_rels.doc = detail::parse_tree(pkg, *rels);
         impl->workbook_rels.loaded = true;
@@ -1200,7 +1248,7 @@ Workbook Workbook::create(std::string_view sheet_title_text)
     const std::string title = sheet_title(sheet_title_text);
     impl->book.workbook_part = "xl/workbook.xml";
     impl->book.styles_part = "xl/styles.xml";
-    impl->book.sheets.push_back({title, "xl/worksheets/sheet1.xml", true});
+    impl->book.sheets.push_back({.title = title, .rel_id = "rId1", .part = "xl/worksheets/sheet1.xml"});
 
     pugi::xml_document wb;
     pugi::xml_node root = wb.append_child("workbook");
@@ -1284,7 +1332,10 @@ Sheet& Workbook::sheet(std::size_t index)
         return *wb.sheets[index];
     }
     const detail::SheetRef& ref = wb.book.sheets[index];
-    if (!ref.worksheet || ref.part.empty() || !wb.pkg) {
+    if (!ref.readable() || !wb.pkg) {
+        if (wb.pkg && ref.worksheet) {
+            detail::fail_unreadable_sheet(*wb.pkg, wb.book, ref);
+        }
         wb.fail(ErrorKind::not_worksheet, "sheet " + ref.title);
     }
     auto s = std::make_unique<Sheet::Impl>();

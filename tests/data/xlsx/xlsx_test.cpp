@@ -889,6 +889,80 @@ TEST(XlsxWild, RefusalsNameWhatTheFileIsAndWhatToDo)
     }
 }
 
+std::vector<test::ZipEntry> without(std::vector<test::ZipEntry> entries, std::string_view name)
+{
+    std::erase_if(entries, [&](const test::ZipEntry& e) { return e.name == name; });
+    return entries;
+}
+
+TEST(XlsxWild, AWorkbookWithoutItsRelationshipsIsReadFromItsUsualParts)
+{
+    TempDir dir;
+    const auto path = dir / "norels.xlsx";
+    const std::string sst = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                            "<si><t>其他</t></si><si><t>张三</t></si></sst>";
+    write_zip(path, without(package({.sheets = {{"其他", worksheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c>"
+                                                                   "</row>")},
+                                                {"名单", worksheet("<row r=\"1\"><c r=\"A1\" t=\"s\"><v>1</v></c>"
+                                                                   "<c r=\"B1\" s=\"1\"><v>45366</v></c></row>")}},
+                                     .active = 1,
+                                     .styles = STYLES_WITH_DATES,
+                                     .shared_strings = sst}),
+                            "xl/_rels/workbook.xml.rels"));
+
+    const SheetValues values = read_values(path);
+    EXPECT_EQ(values.title, "名单");
+    EXPECT_EQ(values.at(1, 1), Cell(std::string("张三"))) << "shared strings found by their usual name";
+    EXPECT_EQ(values.at(1, 2), Cell(date(2024, 3, 15))) << "styles found by their usual name";
+
+    // Saved again, the workbook gets the relationships it lacked.
+    Workbook book = Workbook::load(path);
+    EXPECT_EQ(book.sheet(0).cell(1, 1), Cell(std::string("其他")));
+    EXPECT_EQ(book.active_sheet().append_row({std::string("李四")}), 2u);
+    book.save(dir / "out.xlsx");
+    const std::string rels = test::entry_text(dir / "out.xlsx", "xl/_rels/workbook.xml.rels");
+    for (const char* part : {"Id=\"rId1\"", "Id=\"rId2\"", "Target=\"worksheets/sheet2.xml\"", "Target=\"styles.xml\"",
+                             "Target=\"sharedStrings.xml\""}) {
+        EXPECT_NE(rels.find(part), std::string::npos) << part << " in " << rels;
+    }
+    const SheetValues saved = read_values(dir / "out.xlsx");
+    EXPECT_EQ(saved.at(1, 1), Cell(std::string("张三")));
+    EXPECT_EQ(saved.at(2, 1), Cell(std::string("李四")));
+}
+
+TEST(XlsxWild, SheetsWhoseCellsAreMissingAreNotCalledCharts)
+{
+    TempDir dir;
+    const auto spec = PackageSpec{.sheets = {{"名单", worksheet("<row r=\"1\"><c r=\"A1\"><v>5</v></c></row>")}}};
+    // The relationship leads nowhere.
+    write_zip(dir / "nosheet.xlsx", without(package(spec), "xl/worksheets/sheet1.xml"));
+    // Nothing says where the sheet is, and no part bears the usual name.
+    auto renamed = without(package(spec), "xl/_rels/workbook.xml.rels");
+    for (auto& e : renamed) {
+        if (e.name == "xl/worksheets/sheet1.xml") {
+            e.name = "xl/worksheets/data.xml";
+        }
+    }
+    write_zip(dir / "renamed.xlsx", renamed);
+    // With a chart sheet in the package, a sheet's number says nothing about
+    // which tab it is: better no table than another tab's.
+    auto charted = without(package(spec), "xl/_rels/workbook.xml.rels");
+    charted.push_back({"xl/chartsheets/sheet1.xml", "<chartsheet/>"});
+    write_zip(dir / "charted.xlsx", charted);
+
+    for (const char* file : {"nosheet.xlsx", "renamed.xlsx", "charted.xlsx"}) {
+        const auto path = dir / file;
+        EXPECT_EQ(kind_of_failure(path), ErrorKind::sheet_missing) << file;
+        try {
+            read_values(path);
+        } catch (const XlsxError& e) {
+            EXPECT_EQ(std::string(e.what()), "工作簿不完整，找不到表格的内容。请用 Excel 打开它（提示修复时选「是」），"
+                                             "另存为新的 .xlsx 文件后再试：" +
+                                                 path.string());
+        }
+    }
+}
+
 TEST(XlsxHostile, ZipBombs)
 {
     TempDir dir;
