@@ -3,6 +3,7 @@
 #include "data/excel_io.h"
 #include "model/row.h"
 #include "utils/paths.h"
+#include "utils/text.h"
 #include "validate/rules.h"
 
 #include <cstdio>
@@ -25,15 +26,41 @@ std::string iso(std::chrono::year_month_day d)
     return buf;
 }
 
-// Whether the number applied to is not the table's first number.
-bool used_another_number(const OutputRow& row)
+bool same_number(const std::string& a, const std::string& b)
 {
-    if (row.used_phone.empty()) {
-        return false;
+    if (a == b) {
+        return true;
     }
-    const auto used = validate::normalize_phone(row.used_phone);
-    const auto first = validate::normalize_phone(row.phone);
-    return used && used != first;
+    const auto na = validate::normalize_phone(a);
+    return na && na == validate::normalize_phone(b);
+}
+
+// The number the row tries first: the first of its phone cell, else of its
+// other phones. Rows written while validation was off may hold only numbers
+// that the rules reject; their first is then the first as written.
+std::optional<std::string> first_candidate(const OutputRow& row)
+{
+    validate::PhonePlan plan = validate::plan_phones(row.phone, row.other_phones);
+    if (plan.empty()) {
+        plan = validate::plan_phones(row.phone, row.other_phones, false);
+    }
+    const std::vector<std::string> all = plan.all();
+    if (all.empty()) {
+        return std::nullopt;
+    }
+    return all.front();
+}
+
+enum class NumberUse { NONE, FIRST, OTHER };
+
+NumberUse number_use(const OutputRow& row)
+{
+    const std::string used = utils::trim(row.used_phone);
+    if (used.empty()) {
+        return NumberUse::NONE;
+    }
+    const auto first = first_candidate(row);
+    return first && same_number(used, *first) ? NumberUse::FIRST : NumberUse::OTHER;
 }
 
 }  // namespace
@@ -82,6 +109,15 @@ long long LedgerStats::rows() const
     return n;
 }
 
+long long LedgerStats::first_number() const
+{
+    long long n = 0;
+    for (const DayStats& d : days) {
+        n += d.first_number;
+    }
+    return n;
+}
+
 long long LedgerStats::second_number() const
 {
     long long n = 0;
@@ -112,8 +148,10 @@ LedgerStats count_outcomes(const std::vector<OutputRow>& rows, std::chrono::year
         }
         DayStats& day = stats.days[it->second];
         ++day.outcomes[static_cast<std::size_t>(*kind)];
-        if (used_another_number(row)) {
-            ++day.second_number;
+        switch (number_use(row)) {
+        case NumberUse::FIRST: ++day.first_number; break;
+        case NumberUse::OTHER: ++day.second_number; break;
+        case NumberUse::NONE: break;
         }
     }
     return stats;

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-// What the ledgers say about the last days: outcomes per day and how often
-// a row needed a number other than its first.
+// What the ledgers say about the last days: outcomes per day and, of the rows
+// that reached someone, how often a row needed a number other than its first.
 namespace nivora::data {
 
 enum class OutcomeKind { SENT, FRIEND, NOT_FOUND, BAD_NUMBER, SKIPPED, FAILED };
@@ -23,7 +23,10 @@ std::optional<OutcomeKind> outcome_kind(std::string_view status_label);
 struct DayStats {
     std::string date;  // "YYYY-MM-DD"
     std::array<long long, OUTCOME_KINDS> outcomes{};
-    // Rows whose application went to another number than the table's first one.
+    // Rows that used a number (the ledger's "实际使用号码" is filled: a request
+    // went out or the person was a friend already), split by whether it was
+    // the row's first candidate. Rows that used none are in neither.
+    long long first_number = 0;
     long long second_number = 0;
 
     long long count(OutcomeKind kind) const { return outcomes[static_cast<std::size_t>(kind)]; }
@@ -36,7 +39,9 @@ struct LedgerStats {
 
     long long total(OutcomeKind kind) const;
     long long rows() const;
+    long long first_number() const;
     long long second_number() const;
+    long long used_number() const { return first_number() + second_number(); }
 };
 
 // Counts rows of the `days` calendar days ending with `today` (local dates).

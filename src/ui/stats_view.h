@@ -27,8 +27,26 @@ struct OutcomeLabel {
 };
 extern const std::array<OutcomeLabel, data::OUTCOME_KINDS> OUTCOME_LABELS;
 
-// "12 / 300 行（4.0%）用了第二个号码" and the like.
+// The summary above the charts: rows, requests, and how many of the rows that
+// reached someone needed a later number.
 QString second_number_line(const data::LedgerStats& stats);
+
+// A count axis from 0: a step of 1, 2 or 5 times a power of ten (never below
+// 1, so every label is a whole count), at most COUNT_AXIS_MAX_STEPS steps,
+// and the first top at or above the largest value. An axis without values
+// reads 0 to 5.
+inline constexpr long long COUNT_AXIS_MAX_STEPS = 5;
+struct CountAxis {
+    long long top = 0;
+    long long step = 1;
+
+    int tick_count() const { return static_cast<int>(top / step) + 1; }
+    bool operator==(const CountAxis&) const = default;
+};
+CountAxis count_axis(long long largest);
+
+// Shown in a chart that has nothing to show.
+inline constexpr const char* NO_DATA_TEXT = "暂无数据";
 
 class StatsView : public QDialog {
 public:

@@ -70,6 +70,40 @@ TEST(LedgerStats, CountsEachKindOnItsDayInsideTheWindowOnly)
     EXPECT_EQ(stats.second_number(), 1);
 }
 
+TEST(LedgerStats, OnlyRowsThatUsedANumberCountAsFirstOrLaterNumber)
+{
+    struct Case {
+        const char* what;
+        const char* status;
+        const char* phone;
+        const char* other;
+        const char* used;
+        long long first;
+        long long second;
+    } cases[] = {
+        {"the first number", "已发送申请", "13800000001", "", "13800000001", 1, 0},
+        {"the first number, written with spaces", "已是好友", "138 0000 0001", "", "13800000001", 1, 0},
+        {"the first of two in the phone cell", "已是好友", "13800000001，13900000002", "", "13800000001", 1, 0},
+        {"the second of two in the phone cell", "已发送申请", "13800000001，13900000002", "", "13900000002", 0, 1},
+        {"an other phone", "已发送申请", "13800000001", "13900000002", "13900000002", 0, 1},
+        {"no phone cell: the other phone comes first", "已发送申请", "", "13900000002", "13900000002", 1, 0},
+        {"written while validation was off", "已发送申请", "1380000000", "", "1380000000", 1, 0},
+        {"a request went out before a risk prompt", "失败-其他", "13800000001", "13900000002", "13900000002", 0, 1},
+        {"searched and not found", "失败-搜索不到", "13800000001", "", "", 0, 0},
+        {"a repeat", "跳过-重复", "13800000001", "", "", 0, 0},
+        {"no number at all", "跳过-电话为空", "", "", "", 0, 0},
+    };
+    for (const Case& c : cases) {
+        OutputRow r = row(c.status, "2026-12-15 09:00:00", c.phone, c.used);
+        r.other_phones = c.other;
+        const LedgerStats stats = count_outcomes({r}, TODAY, 30);
+        EXPECT_EQ(stats.rows(), 1) << c.what;
+        EXPECT_EQ(stats.first_number(), c.first) << c.what;
+        EXPECT_EQ(stats.second_number(), c.second) << c.what;
+        EXPECT_EQ(stats.used_number(), c.first + c.second) << c.what;
+    }
+}
+
 TEST(LedgerStats, AWindowAcrossFebruaryHasEveryCalendarDayOnce)
 {
     const LedgerStats stats = count_outcomes({}, year_month_day{year(2028), month(3), day(2)}, 30);

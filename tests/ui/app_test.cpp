@@ -972,8 +972,9 @@ TEST_F(AppTest, TheStatisticsReadTheLedgersOffTheWindowsThread)
     ASSERT_TRUE(test::process_until([&] { return view->loaded(); }));
     EXPECT_EQ(view->stats()->total(data::OutcomeKind::SENT), 1);
     EXPECT_EQ(view->stats()->days.back().date, "2025-03-14");
-    EXPECT_EQ(second_number_line(*view->stats()),
-              "近 30 天共处理 1 行，发出申请 1 个；1 行（100.0%）用了第二个或之后的号码");
+    EXPECT_EQ(
+        second_number_line(*view->stats()),
+        "近 30 天共处理 1 行，发出申请 1 个；发出申请或已是好友的 1 行里，1 行（100.0%）用的是第二个或之后的号码");
     view->close();
 }
 

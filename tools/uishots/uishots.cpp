@@ -76,7 +76,11 @@ data::LedgerStats sample_stats()
             }
             data::OutputRow row;
             row.phone = "13800001111";
-            row.used_phone = static_cast<int>(random.randint(0, 99)) < 12 ? "13900002222" : "13800001111";
+            // Only rows that reached someone used a number.
+            const bool second = static_cast<int>(random.randint(0, 99)) < 12;
+            if (k < 2) {
+                row.used_phone = second ? "13900002222" : "13800001111";
+            }
             row.status = statuses[k];
             row.processed_at = std::string(date) + " 10:00:00";
             rows.push_back(row);
