@@ -131,9 +131,18 @@ ConnectionCheck check_team_connection(const Settings& settings)
             message += "。注意：" + *problem;
         }
         return {true, message};
+    } catch (const RegistryError& e) {
+        return {false, e.what(), e.detail()};
     } catch (const std::exception& e) {
         return {false, e.what()};
     }
 }
+
+std::string registry_log_line(const std::string& message, const std::string& detail)
+{
+    return detail.empty() ? message : message + "（数据库原话：" + detail + "）";
+}
+
+std::string registry_log_line(const RegistryError& e) { return registry_log_line(e.what(), e.detail()); }
 
 }  // namespace nivora::data

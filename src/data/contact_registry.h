@@ -4,6 +4,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace nivora::data {
@@ -46,18 +47,37 @@ struct TeamTotals {
     long long taken = 0;  // numbers skipped because a colleague held them
 };
 
-// The registry cannot be reached now; the batch waits for it to come back.
-class RegistryUnavailable : public std::runtime_error {
+// A registry failure: the Chinese message for the user, and the database's
+// own words (English, password scrubbed) for the log; empty when there are none.
+class RegistryError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit RegistryError(const std::string& message, std::string detail = {})
+        : std::runtime_error(message), detail_(std::move(detail))
+    {
+    }
+    const std::string& detail() const { return detail_; }
+
+private:
+    std::string detail_;
+};
+
+// The registry cannot be reached now; the batch waits for it to come back.
+class RegistryUnavailable : public RegistryError {
+public:
+    using RegistryError::RegistryError;
 };
 
 // The registry refuses this program: a bad address, a wrong password, a
 // schema it does not know. Waiting does not help; the text says what to fix.
-class RegistryRefused : public std::runtime_error {
+class RegistryRefused : public RegistryError {
 public:
-    using std::runtime_error::runtime_error;
+    using RegistryError::RegistryError;
 };
+
+// The line a log keeps of a registry failure: the message, then the
+// database's own words when there are any.
+std::string registry_log_line(const std::string& message, const std::string& detail);
+std::string registry_log_line(const RegistryError& e);
 
 // The record of which numbers have been taken, by whom. The engine claims a
 // number before it searches it and writes the outcome once the ledger has the
@@ -109,6 +129,8 @@ bool looks_like_database_uri(const std::string& uri);
 struct ConnectionCheck {
     bool ok = false;
     std::string message;
+    // The database's own words when it failed, for the log only.
+    std::string detail;
 };
 ConnectionCheck check_team_connection(const Settings& settings);
 

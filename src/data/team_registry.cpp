@@ -1,5 +1,6 @@
 #include "data/team_registry.h"
 
+#include "data/database_error_text.h"
 #include "model/row.h"
 
 #include <pqxx/pqxx>
@@ -98,25 +99,26 @@ private:
     std::string password_;
 };
 
-// A failed connection attempt: refused when waiting will not help.
+// A failed connection attempt, told in Chinese with what to do: refused when
+// waiting will not help. The library's words travel along for the log.
 [[noreturn]] void throw_connect_failure(const Scrubber& scrub, const std::string& raw)
 {
     const std::string detail = scrub.clean(raw);
-    // A server starting up or shutting down answers the SSL request oddly or
-    // turns connections away for a moment: waiting helps there.
-    if (contains(raw, "SSL negotiation") || contains(raw, "starting up") || contains(raw, "shutting down") ||
-        contains(raw, "in recovery")) {
-        throw RegistryUnavailable("团队数据库连不上（" + scrub.masked() + "）：" + detail);
+    const DatabaseErrorText why = explain_database_error(raw);
+    if (why.waiting_helps) {
+        throw RegistryUnavailable("团队数据库连不上（" + scrub.masked() + "）：" + why.advice, detail);
     }
-    if (contains(raw, "password authentication failed") || contains(raw, "no password supplied") ||
-        contains(raw, "authentication failed")) {
-        throw RegistryRefused("团队数据库拒绝登录：用户名或密码不对（" + scrub.masked() + "）");
+    if (why.problem == DatabaseProblem::WRONG_PASSWORD || why.problem == DatabaseProblem::NO_PASSWORD) {
+        throw RegistryRefused("团队数据库拒绝登录（" + scrub.masked() + "）：" + why.advice, detail);
     }
-    if (contains(raw, "does not exist") || contains(raw, "invalid") || contains(raw, "missing") ||
-        contains(raw, "pg_hba.conf") || contains(raw, "unrecognized") || contains(raw, "unsupported")) {
-        throw RegistryRefused("团队数据库地址不对或不让连接（" + scrub.masked() + "）：" + detail);
-    }
-    throw RegistryUnavailable("团队数据库连不上（" + scrub.masked() + "）：" + detail);
+    throw RegistryRefused("团队数据库地址不对或不让连接（" + scrub.masked() + "）：" + why.advice, detail);
+}
+
+// A connection that worked and broke, or a statement the server refused.
+[[noreturn]] void throw_lost(const Scrubber& scrub, const std::string& raw)
+{
+    throw RegistryUnavailable("和团队数据库的连接断了（" + scrub.masked() + "）：" + explain_database_error(raw).advice,
+                              scrub.clean(raw));
 }
 
 std::unique_ptr<pqxx::connection> connect(const std::string& uri, const Scrubber& scrub)
@@ -320,21 +322,28 @@ private:
             throw;
         } catch (const pqxx::broken_connection& e) {
             conn_.reset();
-            throw RegistryUnavailable("和团队数据库的连接断了（" + scrub_.masked() + "）：" + scrub_.clean(e.what()));
+            throw_lost(scrub_, e.what());
         } catch (const pqxx::in_doubt_error& e) {
             conn_.reset();
-            throw RegistryUnavailable("和团队数据库的连接断了（" + scrub_.masked() + "）：" + scrub_.clean(e.what()));
+            throw_lost(scrub_, e.what());
         } catch (const pqxx::sql_error& e) {
             const std::string state = e.sqlstate();
+            const DatabaseErrorText why = explain_database_error(e.what());
             // Connection exceptions and operator intervention (a server shutting down).
             if (state.starts_with("08") || state.starts_with("57") || state.empty()) {
                 conn_.reset();
-                throw RegistryUnavailable("团队数据库暂时不可用（" + scrub_.masked() + "）：" + scrub_.clean(e.what()));
+                throw RegistryUnavailable("团队数据库暂时不可用（" + scrub_.masked() + "）：" +
+                                              (why.waiting_helps ? why.advice : "请稍后再试"),
+                                          scrub_.clean(e.what()));
             }
-            throw RegistryRefused("团队数据库出错（" + scrub_.masked() + "）：" + scrub_.clean(e.what()));
+            // Insufficient privilege is the one an administrator can act on from our words.
+            const std::string advice = state == "42501" || why.problem == DatabaseProblem::NO_PERMISSION
+                                           ? database_advice(DatabaseProblem::NO_PERMISSION)
+                                           : "数据库执行出错，详细原因已写进日志。请把当天的日志发给管理员";
+            throw RegistryRefused("团队数据库出错（" + scrub_.masked() + "）：" + advice, scrub_.clean(e.what()));
         } catch (const pqxx::failure& e) {
             conn_.reset();
-            throw RegistryUnavailable("和团队数据库的连接断了（" + scrub_.masked() + "）：" + scrub_.clean(e.what()));
+            throw_lost(scrub_, e.what());
         }
     }
 

@@ -66,7 +66,8 @@ public:
     Attention& attention() const { return *attention_; }
     // Opens the statistics of the last 30 days (one window, brought forward when open).
     StatsView* show_stats();
-    // Shows the first-start steps while the input table is empty and no batch runs.
+    // Shows the first-start steps while the input table is empty, no batch
+    // runs and none has ever run here.
     void refresh_first_start();
 
 protected:
@@ -79,6 +80,9 @@ private:
     void build();
     void set_action(const QString& text);
     void sync_progress_view();
+    // The status line about a batch left unfinished, kept in step with the input table.
+    void refresh_resume_notice();
+    bool has_run_a_batch();
 
     // One engine event: the panels take status lines, the flows the rest.
     void handle_event(const core::Event& event);
@@ -96,6 +100,10 @@ private:
     // The input table as last looked at: its time and size, and whether it was empty.
     std::optional<std::pair<std::filesystem::file_time_type, std::uintmax_t>> input_seen_;
     bool input_empty_ = false;
+    // Once true, the first-start steps stay away.
+    bool ran_before_ = false;
+    // The resume line as last shown; empty when none is shown.
+    QString resume_notice_;
     std::unique_ptr<RunControl> run_;
     std::unique_ptr<WindowFit> fit_;
     std::unique_ptr<DialogFlows> flows_;

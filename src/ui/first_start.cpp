@@ -1,6 +1,7 @@
 #include "ui/first_start.h"
 
 #include "data/excel_io.h"
+#include "data/ledger.h"
 #include "ui/theme.h"
 
 #include <QHBoxLayout>
@@ -37,7 +38,7 @@ FirstStartGuide::FirstStartGuide(QWidget* parent, std::function<void()> open_tab
         line->addWidget(text, 1);
         col->addLayout(line);
     }
-    auto* open = new QPushButton("打开表格", this);
+    auto* open = new QPushButton(FIRST_START_BUTTON, this);
     open->setObjectName("openTableButton");
     open->setFixedSize(120, 32);
     open->setFont(theme::font({13, true}));
@@ -51,6 +52,15 @@ bool input_table_empty(const std::filesystem::path& input_table)
 {
     try {
         return data::read_input_rows(input_table).empty();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool ledger_has_rows(const std::filesystem::path& output_ledger)
+{
+    try {
+        return data::count_output_rows(output_ledger) > 0;
     } catch (const std::exception&) {
         return false;
     }

@@ -55,6 +55,9 @@ RunDialog::RunDialog(QWidget* parent, const QString& title, const QString& headi
     buttons_->setSpacing(10);
     buttons_->addStretch(1);
     column->addLayout(buttons_);
+    if (parent != nullptr) {
+        parent->installEventFilter(this);
+    }
 }
 
 QPushButton* RunDialog::add_button(const QString& text, bool primary, int width, std::function<void()> on_click)
@@ -111,6 +114,29 @@ void RunDialog::closeEvent(QCloseEvent* event)
 }
 
 void RunDialog::reject() { close(); }
+
+bool RunDialog::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parent() && event->type() == QEvent::Show) {
+        bring_back();
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void RunDialog::bring_back()
+{
+    if (dismissed_) {
+        return;
+    }
+    if (isMinimized()) {
+        showNormal();
+    } else if (isHidden()) {
+        show();
+    }
+    if (!testAttribute(Qt::WA_ShowWithoutActivating)) {
+        raise();
+    }
+}
 
 void RunDialog::stay_behind_wechat()
 {

@@ -45,10 +45,15 @@ public:
     void show_centered_over(const QWidget& window, int w, int h);
     // Fixed at w x h and shown at the bottom right of the primary screen's work area.
     void show_bottom_right(int w, int h);
+    // Shows it again where it was, unless it was dismissed.
+    void bring_back();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    // A dialog still waiting for the user comes back when its window does
+    // (from the tray, or un-minimised): it was hidden or minimised with it.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QLabel* heading_ = nullptr;

@@ -1,6 +1,7 @@
 #include "ui/team_card.h"
 
 #include "ui/theme.h"
+#include "utils/logger.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -133,6 +134,10 @@ void TeamCard::poll_test()
 
 void TeamCard::show_result(const data::ConnectionCheck& check)
 {
+    if (!check.ok) {
+        // The card shows the Chinese; support reads the database's own words here.
+        utils::get_logger().info("测试连接失败：" + data::registry_log_line(check.message, check.detail));
+    }
     test_->setEnabled(true);
     result_->setStyleSheet(QString("color: %1;").arg(check.ok ? theme::STATE_RUNNING : theme::STATE_FAILED));
     result_->setText(QString::fromStdString(check.message));

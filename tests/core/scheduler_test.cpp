@@ -56,6 +56,22 @@ TEST_F(EngineTest, BothTablesEmptyEndsWithoutTouchingTheCheckpoint)
     EXPECT_FALSE(fs::exists(data() / "checkpoint.json"));
 }
 
+TEST_F(EngineTest, EmptyTablesAreToldBeforeWeChatIsChecked)
+{
+    wechat.self_check_ok = false;
+    auto s = make();
+    const auto events = run(*s);
+    ASSERT_NE(detail::find_event<Finished>(events), nullptr);
+    EXPECT_EQ(detail::find_event<Paused>(events), nullptr) << "no pause for a WeChat that was never needed";
+    std::string action;
+    for (const auto& e : events) {
+        if (const auto* st = std::get_if<StatusUpdate>(&e); st && st->action) {
+            action = *st->action;
+        }
+    }
+    EXPECT_EQ(action, "输入表里没有数据");
+}
+
 TEST_F(EngineTest, OtherNumbersAreTriedAfterTheMainOne)
 {
     wechat.directory = {{"13900000002", "found"}};

@@ -215,6 +215,14 @@ TEST_F(TeamRegistryTest, BadAddressesAndPasswordsGiveAClearMessageWithoutThePass
         {server->uri("no_such_database"), true, "地址不对"},
         {"postgresql://nivora:" + wrong_password + "@127.0.0.1:1/x", false, "团队数据库连不上"},
     };
+    // The user reads Chinese; the library's words are kept for the log.
+    const auto told_in_chinese = [&](const RegistryError& e) {
+        const std::string what = e.what();
+        for (const char* raw : {"refused", "SSL", "authentication", "does not exist", "failed"}) {
+            EXPECT_EQ(what.find(raw), std::string::npos) << what;
+        }
+        EXPECT_EQ(e.detail().find(wrong_password), std::string::npos) << e.detail();
+    };
     for (const Case& c : cases) {
         try {
             make_team_registry(c.uri, "成员", "run");
@@ -223,10 +231,13 @@ TEST_F(TeamRegistryTest, BadAddressesAndPasswordsGiveAClearMessageWithoutThePass
             EXPECT_TRUE(c.refused) << e.what();
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
             EXPECT_EQ(std::string(e.what()).find(wrong_password), std::string::npos) << e.what();
+            told_in_chinese(e);
         } catch (const RegistryUnavailable& e) {
             EXPECT_FALSE(c.refused) << e.what();
             EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
             EXPECT_EQ(std::string(e.what()).find(wrong_password), std::string::npos) << e.what();
+            EXPECT_FALSE(e.detail().empty()) << "the log keeps what the server said";
+            told_in_chinese(e);
         }
     }
     Settings settings;
