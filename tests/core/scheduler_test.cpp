@@ -1,6 +1,6 @@
 #include "engine_fixture.h"
 
-#include "core/pending.h"
+#include "data/pending.h"
 #include "utils/atomic_file.h"
 
 namespace nivora::core::test {
@@ -605,7 +605,10 @@ TEST_F(EngineTest, AFailedRowMissingFromTheNotAddedLedgerIsAddedOnceOnResume)
     write_input({{.name = "张三", .phone = "13800000001"}, {.name = "李四", .phone = "13800000002"}});
     {
         data::OutputWriter out(output());
-        core::Row row{.index = 1, .name = "张三", .phone = "13800000001"};
+        core::Row row;
+        row.index = 1;
+        row.name = "张三";
+        row.phone = "13800000001";
         row.set_state(Status::FAIL_NOTFOUND, "无法找到该用户");
         out.add(row);
     }
@@ -667,7 +670,8 @@ TEST_F(EngineTest, AnApplicationUnderWayWhenTheProgramDiedIsRecordedNotSentAgain
                  {.name = "张三二", .phone = "13800000001"}});
     // Killed between the confirm click and the ledger: the record of the
     // application under way is all that is left.
-    save_inflight(data() / "inflight.json", {"", "张三", "13800000001", "", "", "13800000001", "2025-03-14 08:59:00"});
+    data::save_inflight(data() / "inflight.json",
+                        {{"", "张三", "13800000001", "", ""}, "13800000001", "2025-03-14 08:59:00"});
     Checkpoint c = new_batch(3, clock);
     save(c, data() / "checkpoint.json", clock);
 
@@ -719,7 +723,8 @@ TEST_F(EngineTest, ARecordUnderWayWhoseRowReachedTheLedgerIsDropped)
     run(*first);
     ASSERT_EQ(ledger().size(), 1u);
     // A crash right after the ledger save, before the record was removed.
-    save_inflight(data() / "inflight.json", {"", "张三", "13800000001", "", "", "13800000001", "2025-03-14 09:00:00"});
+    data::save_inflight(data() / "inflight.json",
+                        {{"", "张三", "13800000001", "", ""}, "13800000001", "2025-03-14 09:00:00"});
     write_input({{.name = "王五", .phone = "13800000009"}});
     auto again = make();
     run(*again);

@@ -45,15 +45,15 @@ TEST(Row, DisplayName)
         {"", "", 7, "第 7 行"},
     };
     for (const auto& c : cases) {
-        Row r{.index = c.index, .company = c.company, .name = c.name};
+        Row r{{.company = c.company, .name = c.name}, c.index};
         EXPECT_EQ(r.display_name(), c.want);
     }
 }
 
 TEST(Row, KeyIgnoresBlanksOtherPhonesAndRemark)
 {
-    Row a{.company = " 公司 ", .name = "张三\u3000", .phone = "\t13800000001", .other_phones = "139", .remark = "x"};
-    Row b{.company = "公司", .name = "张三", .phone = "13800000001", .other_phones = "", .remark = "y"};
+    Row a{{.company = " 公司 ", .name = "张三\u3000", .phone = "\t13800000001", .other_phones = "139", .remark = "x"}};
+    Row b{{.company = "公司", .name = "张三", .phone = "13800000001", .other_phones = "", .remark = "y"}};
     EXPECT_EQ(a.key(), b.key());
     b.phone = "13800000002";
     EXPECT_NE(a.key(), b.key());
