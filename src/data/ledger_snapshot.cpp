@@ -27,6 +27,17 @@ std::set<model::RowKey> LedgerSnapshot::recorded_keys(long long start_row) const
     return keys;
 }
 
+std::map<model::RowKey, int> LedgerSnapshot::record_counts(long long start_row) const
+{
+    std::map<model::RowKey, int> counts;
+    for (const OutputRow& row : rows_from(start_row)) {
+        if (!row.blank_contact()) {
+            ++counts[row.key()];
+        }
+    }
+    return counts;
+}
+
 std::size_t LedgerSnapshot::position(long long row) const
 {
     return static_cast<std::size_t>(std::clamp<long long>(row, 0, row_count()));

@@ -2,6 +2,7 @@
 
 #include "data/ledger.h"
 
+#include <map>
 #include <set>
 #include <span>
 #include <string_view>
@@ -38,8 +39,9 @@ public:
     long long row_count() const { return static_cast<long long>(rows_.size()); }
     // Rows of the day ("YYYY-MM-DD") that succeeded, and those that were sent.
     DailyCount count_day(std::string_view day) const;
-    // The contacts recorded from `start_row` on.
+    // The contacts recorded from `start_row` on, and how many rows each has.
     std::set<model::RowKey> recorded_keys(long long start_row) const;
+    std::map<model::RowKey, int> record_counts(long long start_row) const;
     // The batch's own rows (from `start_row` on), and those before it, in ledger order.
     std::span<const OutputRow> rows_from(long long start_row) const;
     std::span<const OutputRow> rows_before(long long start_row) const;
