@@ -8,8 +8,11 @@
 namespace nivora::core {
 
 using model::ALL_STATUSES;
+using model::applied_to;
 using model::BatchStatus;
 using model::Checkpoint;
+using model::consumed;
+using model::Contact;
 using model::FAIL_STATES;
 using model::is_failure;
 using model::is_skip;
@@ -17,6 +20,7 @@ using model::is_success;
 using model::label;
 using model::load;
 using model::make_row_key;
+using model::may_have_been_sent;
 using model::new_batch;
 using model::Row;
 using model::RowKey;

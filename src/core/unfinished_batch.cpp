@@ -1,7 +1,8 @@
 #include "core/unfinished_batch.h"
 
-#include "core/ledger_reconcile.h"
 #include "data/excel_io.h"
+#include "data/ledger.h"
+#include "data/ledger_snapshot.h"
 
 #include <algorithm>
 
@@ -38,8 +39,10 @@ std::optional<UnfinishedBatch> find_unfinished_batch(const std::filesystem::path
     const auto total = static_cast<long long>(rows.size());
     long long next = std::clamp<long long>(loaded->current_index, 1, total + 1);
     // Without a readable ledger the batch does not move back either.
-    if (const auto recorded = load_recorded_keys(output_ledger, loaded->output_start_row)) {
-        next = first_row_to_resume(next, rows, *recorded);
+    try {
+        const data::LedgerSnapshot ledger(data::read_output_rows(output_ledger));
+        next = first_row_to_resume(next, rows, ledger.recorded_keys(loaded->output_start_row));
+    } catch (const std::exception&) {
     }
     return UnfinishedBatch{next, total};
 }

@@ -223,11 +223,15 @@ fs::path write_input_rows(const fs::path& path, const std::vector<InputRecord>& 
     xlsx::Workbook book = new_table("输入数据", INPUT_HEADERS, INPUT_WIDTHS);
     xlsx::Sheet& sheet = book.active_sheet();
     for (const InputRecord& r : records) {
-        const std::array<std::string, 5> texts = {r.company, r.name, r.phone, r.other_phones, r.remark};
-        append_text_row(sheet, texts, INPUT_PHONE_COLUMNS);
+        append_text_row(sheet, input_texts(r), INPUT_PHONE_COLUMNS);
     }
     saver.save(book, path);
     return path;
+}
+
+std::array<std::string, 5> input_texts(const model::Contact& c)
+{
+    return {c.company, c.name, c.phone, c.other_phones, c.remark};
 }
 
 std::string failed_remark(const model::Row& row)

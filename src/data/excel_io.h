@@ -49,16 +49,8 @@ inline constexpr std::array<double, 9> OUTPUT_WIDTHS = {24, 12, 18, 24, 28, 12, 
 inline constexpr std::array<std::size_t, 2> INPUT_PHONE_COLUMNS = {3, 4};
 inline constexpr std::array<std::size_t, 3> OUTPUT_PHONE_COLUMNS = {3, 4, 8};
 
-// Five texts in the input table's column order.
-struct InputRecord {
-    std::string company;
-    std::string name;
-    std::string phone;
-    std::string other_phones;
-    std::string remark;
-
-    bool operator==(const InputRecord&) const = default;
-};
+// A line of the input table: the contact's five texts in column order.
+using InputRecord = model::Contact;
 
 // A not-added ledger row: company, name, phone, other phones, not-added remark.
 using FailedRow = std::array<std::string, 5>;
@@ -91,6 +83,8 @@ void write_header(xlsx::Sheet& sheet, std::span<const std::string_view> headers)
 // Appends texts as a row and gives the listed columns the text format.
 std::size_t append_text_row(xlsx::Sheet& sheet, std::span<const std::string> texts,
                             std::span<const std::size_t> text_columns);
+// The contact's five texts in the input table's column order.
+std::array<std::string, 5> input_texts(const model::Contact& contact);
 // True when the sheet is blank: no row beyond the first and A1 reads empty.
 bool is_blank_sheet(const xlsx::Sheet& sheet);
 

@@ -84,16 +84,18 @@ bool OutputWriter::check_writable(platform::Desktop& desktop)
     return true;
 }
 
-OutputRow OutputRow::from_texts(const Texts& t) { return {t[0], t[1], t[2], t[3], t[4], t[5], t[6], t[7], t[8]}; }
+OutputRow OutputRow::from_texts(const Texts& t) { return {{t[0], t[1], t[2], t[3], t[4]}, t[5], t[6], t[7], t[8]}; }
 
 OutputRow::Texts OutputRow::texts() const
 {
     return {company, name, phone, other_phones, remark, status, reason, used_phone, processed_at};
 }
 
-FailedLedgerRow FailedLedgerRow::of(const model::Row& row)
+FailedLedgerRow failed_ledger_row(const model::Row& row)
 {
-    return {row.company, row.name, row.phone, row.other_phones, failed_remark(row)};
+    FailedLedgerRow failed = row;
+    failed.remark = failed_remark(row);
+    return failed;
 }
 
 std::vector<OutputRow> read_output_rows(const fs::path& path, long long skip)
@@ -124,11 +126,8 @@ std::vector<FailedLedgerRow> read_failed_ledger(const fs::path& path)
 
 OutputRow OutputWriter::append(const model::Row& row)
 {
-    const OutputRow recorded = {
-        row.company,      row.name,       row.phone,
-        row.other_phones, row.remark,     std::string(model::label(row.state)),
-        row.fail_reason,  row.used_phone, utils::format_datetime(clock_.now()),
-    };
+    const OutputRow recorded = {row, std::string(model::label(row.state)), row.fail_reason, row.used_phone,
+                                utils::format_datetime(clock_.now())};
     append_recorded(recorded);
     return recorded;
 }
@@ -137,6 +136,21 @@ void OutputWriter::append_recorded(const OutputRow& row)
 {
     append_text_row(book_.active_sheet(), row.texts(), OUTPUT_PHONE_COLUMNS);
     ++unsaved_;
+}
+
+std::vector<OutputRow> OutputWriter::recorded_rows()
+{
+    const xlsx::Sheet& sheet = book_.active_sheet();
+    std::vector<OutputRow> rows;
+    for (std::size_t r = 2; r <= sheet.last_used_row(); ++r) {
+        const std::vector<xlsx::Cell> cells = sheet.row_values(r, OUTPUT_HEADERS.size());
+        OutputRow::Texts texts;
+        for (std::size_t c = 0; c < texts.size(); ++c) {
+            texts[c] = cell_text(cells[c]);
+        }
+        rows.push_back(OutputRow::from_texts(texts));
+    }
+    return rows;
 }
 
 bool OutputWriter::flush()
@@ -179,10 +193,23 @@ FailedWriter::FailedWriter(fs::path path, bool reset, TableSaver& saver)
 
 void FailedWriter::add(const model::Row& row)
 {
-    const FailedLedgerRow r = FailedLedgerRow::of(row);
-    const std::array<std::string, 5> texts = {r.company, r.name, r.phone, r.other_phones, r.remark};
-    append_text_row(book_.active_sheet(), texts, INPUT_PHONE_COLUMNS);
+    append_text_row(book_.active_sheet(), input_texts(failed_ledger_row(row)), INPUT_PHONE_COLUMNS);
     dirty_ = true;
+}
+
+std::vector<FailedLedgerRow> FailedWriter::rows()
+{
+    const xlsx::Sheet& sheet = book_.active_sheet();
+    std::vector<FailedLedgerRow> rows;
+    for (std::size_t r = 2; r <= sheet.last_used_row(); ++r) {
+        const std::vector<xlsx::Cell> cells = sheet.row_values(r, FAILED_HEADERS.size());
+        if (std::all_of(cells.begin(), cells.end(), [](const xlsx::Cell& c) { return xlsx::is_empty(c); })) {
+            continue;
+        }
+        rows.push_back(
+            {cell_text(cells[0]), cell_text(cells[1]), cell_text(cells[2]), cell_text(cells[3]), cell_text(cells[4])});
+    }
+    return rows;
 }
 
 void FailedWriter::save()

@@ -14,13 +14,9 @@
 // output rows into monthly history tables.
 namespace nivora::data {
 
-// One output-ledger row, a field per column of OUTPUT_HEADERS in order.
-struct OutputRow {
-    std::string company;
-    std::string name;
-    std::string phone;
-    std::string other_phones;
-    std::string remark;
+// One output-ledger row, a field per column of OUTPUT_HEADERS in order: the
+// contact, then its outcome.
+struct OutputRow : model::Contact {
     std::string status;        // a status label
     std::string reason;        // why it failed or was skipped
     std::string used_phone;    // the number applied to
@@ -29,25 +25,16 @@ struct OutputRow {
     using Texts = std::array<std::string, 9>;
     static OutputRow from_texts(const Texts& texts);
     Texts texts() const;
-    model::RowKey key() const { return model::make_row_key(company, name, phone); }
     // Whether company, name and phone are all empty.
     bool blank_contact() const { return company.empty() && name.empty() && phone.empty(); }
     auto operator<=>(const OutputRow&) const = default;
 };
 
-// One not-added-ledger row, a field per column of FAILED_HEADERS in order;
-// the remark carries the reason.
-struct FailedLedgerRow {
-    std::string company;
-    std::string name;
-    std::string phone;
-    std::string other_phones;
-    std::string remark;
-
-    // The row the not-added ledger gets for this outcome.
-    static FailedLedgerRow of(const model::Row& row);
-    auto operator<=>(const FailedLedgerRow&) const = default;
-};
+// One not-added-ledger row: the contact with the not-added remark, which
+// carries the reason.
+using FailedLedgerRow = model::Contact;
+// The row the not-added ledger gets for this outcome.
+FailedLedgerRow failed_ledger_row(const model::Row& row);
 
 // The output ledger's rows below the header, skipping the first `skip` rows;
 // none when the file is missing. Throws when it cannot be read.
@@ -70,6 +57,8 @@ public:
     OutputRow append(const model::Row& row);
     // Appends a row recorded earlier exactly as it was.
     void append_recorded(const OutputRow& row);
+    // The ledger's rows as held in memory, those not saved yet included.
+    std::vector<OutputRow> recorded_rows();
     bool flush();
     void add(const model::Row& row);
     // False (and still open) when the final save failed.
@@ -102,6 +91,8 @@ public:
     void save();
     bool close();
     const fs::path& path() const { return path_; }
+    // The ledger's non-empty rows as held in memory.
+    std::vector<FailedLedgerRow> rows();
 
 private:
     fs::path path_;

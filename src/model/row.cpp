@@ -1,7 +1,5 @@
 #include "model/row.h"
 
-#include "utils/text.h"
-
 #include <algorithm>
 
 namespace nivora::model {
@@ -49,10 +47,14 @@ bool is_success(Status s) { return in_group(SUCCESS_STATES, s); }
 bool is_skip(Status s) { return in_group(SKIP_STATES, s); }
 bool is_failure(Status s) { return in_group(FAIL_STATES, s) || s == Status::SKIP_NO_PHONE; }
 
-RowKey make_row_key(std::string_view company, std::string_view name, std::string_view phone)
+bool may_have_been_sent(std::string_view reason) { return reason.find("可能已发送") != std::string_view::npos; }
+
+bool applied_to(Status s, bool maybe_sent)
 {
-    return {utils::trim(company), utils::trim(name), utils::trim(phone)};
+    return s == Status::SUCCESS_SENT || (s == Status::FAIL_OTHER && maybe_sent);
 }
+
+bool consumed(Status s, bool maybe_sent) { return applied_to(s, maybe_sent) || s == Status::SUCCESS_FRIEND; }
 
 void Row::set_state(Status status, std::string_view reason)
 {

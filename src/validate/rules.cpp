@@ -124,8 +124,6 @@ bool is_numeric(std::string_view s)
 
 bool is_strong_split_char(char32_t cp) { return utils::contains(STRONG_SPLIT_CHARS, cp); }
 
-bool is_split_char(char32_t cp) { return utils::is_space(cp) || is_strong_split_char(cp); }
-
 bool is_strip_char(char32_t cp) { return utils::is_space(cp) || utils::contains(STRIP_CHARS, cp); }
 
 std::string cell_text(const PhoneCell& raw)

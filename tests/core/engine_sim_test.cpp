@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace nivora::core {
 namespace {
 
@@ -52,12 +54,23 @@ protected:
         nivora::wechat::set_ocr_engine(std::make_unique<nivora::wechat::SimOcr>(*desktop, *client));
     }
 
-    std::vector<Event> run_batch(const data::Settings& settings)
+    // `on_line` sees every log line as it is written, with the scheduler (to close the program mid-batch).
+    std::vector<Event> run_batch(const data::Settings& settings,
+                                 const std::function<void(Scheduler&, const std::string&)>& on_line = {})
     {
         SchedulerDeps deps{*desktop, make_actions_port_factory(*desktop, clock, std::make_shared<utils::Random>(11)),
                            clock, std::make_shared<utils::Random>(12)};
+        Scheduler* running = nullptr;
         Scheduler s(
-            settings, queue, [this](const std::string& l) { lines.push_back(l); }, deps);
+            settings, queue,
+            [&](const std::string& l) {
+                lines.push_back(l);
+                if (on_line && running != nullptr) {
+                    on_line(*running, l);
+                }
+            },
+            deps);
+        running = &s;
         s.run_here();
         return queue.drain();
     }
@@ -236,6 +249,68 @@ TEST_F(EngineSimTest, AContactAddedTooOftenIsRecordedWithItsOwnReasonAndTheBatch
     const Finished* finished = detail::find_event<Finished>(events);
     ASSERT_NE(finished, nullptr);
     EXPECT_TRUE(finished->finished);
+}
+
+TEST_F(EngineSimTest, ABatchClosedAndStartedAgainRecordsEveryRowAsOneThatRanThrough)
+{
+    const fs::path data_dir = dir.path() / "data";
+    const std::vector<data::InputRecord> table = {
+        {.name = "无名", .phone = "13700003333"},
+        {.name = "王五", .phone = "13800001111"},
+        {.name = "无名二", .phone = "13700003333"},
+        {.name = "赵六", .phone = "13900002222"},
+        {.name = "孙七", .phone = "13700003333", .other_phones = "13800001112"},
+        {.name = "王五", .phone = "13800001111"},
+    };
+    // Every row's columns but the processing time, and the numbers applied to.
+    const auto outcomes = [&] {
+        std::vector<std::vector<std::string>> rows;
+        const auto values = xlsx::read_values(data_dir / u8"输出结果.xlsx");
+        for (std::size_t r = 2; r <= values.rows.size(); ++r) {
+            std::vector<std::string> row;
+            for (std::size_t c = 1; c <= 8; ++c) {
+                row.push_back(data::cell_text(values.at(r, c)));
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    const auto applied = [&] {
+        std::vector<std::string> phones;
+        for (const auto& a : client->applications()) {
+            phones.push_back(a.phone);
+        }
+        return phones;
+    };
+
+    launch(scenario());
+    data::write_input_rows(data_dir / u8"输入数据.xlsx", table);
+    run_batch(fast_settings());
+    const auto straight = outcomes();
+    const auto straight_applied = applied();
+    ASSERT_EQ(straight.size(), table.size());
+    EXPECT_EQ(straight[2][5], "跳过-重复");
+    EXPECT_EQ(straight[2][6], "号码重复：本轮前面已搜索过这个号码（搜不到），不再重复搜索");
+    EXPECT_EQ(straight[4][5], "已发送申请");
+    EXPECT_EQ(straight[4][7], "13800001112");
+
+    // The same batch again, the window closed during the wait after the first
+    // application: the program stops, and is started again.
+    for (const auto* name : {u8"输出结果.xlsx", u8"未成功添加.xlsx", u8"checkpoint.json"}) {
+        fs::remove(data_dir / name);
+    }
+    launch(scenario());
+    data::write_input_rows(data_dir / u8"输入数据.xlsx", table);
+    run_batch(fast_settings(), [](Scheduler& s, const std::string& line) {
+        if (line.starts_with("等待间隔")) {
+            s.stop();
+        }
+    });
+    ASSERT_EQ(outcomes().size(), 2u);
+    run_batch(fast_settings());
+    EXPECT_EQ(outcomes(), straight);
+    // WeChat ran on: its journal holds both runs' applications.
+    EXPECT_EQ(applied(), straight_applied);
 }
 
 // Desktops wider than the OCR engine's detector sees well: WeChat's windows

@@ -1,6 +1,6 @@
 #include "engine_fixture.h"
 
-#include "core/pending.h"
+#include "data/pending.h"
 #include "utils/atomic_file.h"
 
 namespace nivora::core::test {
@@ -178,6 +178,137 @@ TEST_F(EngineTest, RepeatedRowsAndUsedNumbersAreNotSearchedAgain)
     EXPECT_EQ(rows[2][6], "号码重复：之前已申请过或已是好友，无需再处理");
     // A repeat has its record already; it does not belong among the not-added rows.
     EXPECT_TRUE(data::read_failed_rows(failed()).empty());
+}
+
+TEST_F(EngineTest, ARepeatedNumbersReasonSaysWhatBecameOfItEarlier)
+{
+    wechat.directory = {{"13800000002", "found"}, {"13800000004", "found"}, {"13800000005", "already"}};
+    write_input({{.name = "张三", .phone = "13800000001"},
+                 {.name = "李四", .phone = "13800000002"},
+                 {.name = "赵六", .phone = "13800000003", .other_phones = "13800000004"},
+                 {.name = "周九", .phone = "13800000005"},
+                 {.name = "王五", .phone = "13800000001"},
+                 {.name = "钱七", .phone = "13800000002"},
+                 {.name = "孙八", .phone = "13800000003"},
+                 {.name = "吴十", .phone = "13800000005"}});
+    run(*make());
+    EXPECT_EQ(wechat.searched.size(), 5u);
+    const auto rows = ledger();
+    ASSERT_EQ(rows.size(), 8u);
+    const std::string reasons[] = {
+        "号码重复：本轮前面已搜索过这个号码（搜不到），不再重复搜索",
+        "号码重复：之前已申请过或已是好友，无需再处理",
+        // Tried before the number that was sent: what became of it is not kept.
+        "号码重复：本轮前面已试过这个号码（未成功），不再重复搜索",
+        "号码重复：之前已申请过或已是好友，无需再处理",
+    };
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(rows[4 + i][5], "跳过-重复") << rows[4 + i][1];
+        EXPECT_EQ(rows[4 + i][6], reasons[i]) << rows[4 + i][1];
+    }
+}
+
+// The ledger's rows without their processing time.
+std::vector<std::array<std::string, 8>> outcomes(const std::vector<std::array<std::string, 9>>& rows)
+{
+    std::vector<std::array<std::string, 8>> out;
+    for (const auto& r : rows) {
+        std::array<std::string, 8> o;
+        std::copy(r.begin(), r.begin() + 8, o.begin());
+        out.push_back(o);
+    }
+    return out;
+}
+
+TEST_F(EngineTest, ABatchClosedAtAnySearchAndStartedAgainDecidesEveryRowAsAnUninterruptedOne)
+{
+    wechat.directory = {
+        {"13800000002", "found"}, {"13800000004", "found"}, {"13800000005", "already"}, {"13800000007", "found"}};
+    const std::vector<InputRecord> temp_table = {{.name = "急", .phone = "13800000008"}};
+    const std::vector<InputRecord> table = {
+        {.name = "张三", .phone = "13800000001"},
+        {.name = "李四", .phone = "13800000002"},
+        {.name = "王五", .phone = "13800000001"},
+        {.name = "赵六", .phone = "13800000003", .other_phones = "13800000004"},
+        {.name = "钱七", .phone = "13800000002"},
+        {.name = "孙八", .phone = "13800000003"},
+        {.name = "张三", .phone = "13800000001"},
+        {.name = "周九", .phone = "13800000005"},
+        {.name = "吴十", .phone = "13800000005", .other_phones = "13800000006"},
+        {.name = "郑一", .phone = "13800000006、13800000007"},
+        {.name = "冯二", .phone = "13800000008"},
+        {.name = "急", .phone = "13800000008"},
+    };
+    const auto start_over = [&] {
+        for (const fs::path& p : {output(), failed(), data() / "checkpoint.json"}) {
+            fs::remove(p);
+        }
+        write_input(table);
+        write_temp(temp_table);
+        wechat.journal.clear();
+        wechat.searched.clear();
+    };
+    start_over();
+    run(*make());
+    const auto straight = outcomes(ledger());
+    ASSERT_EQ(straight.size(), table.size());
+    EXPECT_EQ(straight[3][6], "号码重复：本轮前面已搜索过这个号码（搜不到），不再重复搜索");
+    EXPECT_EQ(straight[7][6], "号码重复：本轮前面那条已处理过");
+    EXPECT_EQ(straight[11][6], "号码重复：本轮前面已搜索过这个号码（搜不到），不再重复搜索");
+    const std::size_t searches = wechat.searched.size();
+    std::vector<std::string> sent;
+    for (const Sent& s : wechat.journal) {
+        sent.push_back(s.phone);
+    }
+
+    // The program is closed in the middle of each search in turn, the row
+    // under way cut short, and started again.
+    for (std::size_t stop_at = 1; stop_at <= searches; ++stop_at) {
+        start_over();
+        auto first = make();
+        std::size_t n = 0;
+        wechat.on_search = [&](const std::string&) {
+            if (++n == stop_at) {
+                first->stop();
+                throw wechat::Interrupted();
+            }
+        };
+        run(*first);
+        wechat.on_search = nullptr;
+        run(*make());
+        EXPECT_EQ(outcomes(ledger()), straight) << "closed at search " << stop_at;
+        std::vector<std::string> sent_again;
+        for (const Sent& s : wechat.journal) {
+            sent_again.push_back(s.phone);
+        }
+        EXPECT_EQ(sent_again, sent) << "closed at search " << stop_at;
+    }
+}
+
+TEST_F(EngineTest, AnInputRowDoneFromTheTemporaryTableSaysSoOnItsLineAndAtTheEnd)
+{
+    wechat.directory = {{"13800000001", "found"}, {"13800000002", "found"}};
+    write_temp({{.name = "急", .phone = "13800000002"}});
+    write_input({{.name = "张三", .phone = "13800000001"}, {.name = "急", .phone = "13800000002"}});
+    const auto events = run(*make());
+    EXPECT_EQ(ledger().size(), 2u) << "the contact is recorded once";
+    bool row_line = false;
+    std::optional<std::string> last_result;
+    for (const auto& e : events) {
+        if (const auto* st = std::get_if<StatusUpdate>(&e)) {
+            if (st->progress == "第 2 / 2 条" && st->current == "急") {
+                row_line = st->result == "和临时表里的联系人相同，已在那边处理";
+            }
+            if (st->result) {
+                last_result = st->result;
+            }
+        }
+    }
+    EXPECT_TRUE(row_line);
+    EXPECT_EQ(last_result, "1 行和临时表里的联系人相同，已在那边处理");
+    const Finished* finished = detail::find_event<Finished>(events);
+    ASSERT_NE(finished, nullptr);
+    EXPECT_EQ(finished->finished, true);
 }
 
 TEST_F(EngineTest, ALockedOutputLedgerPausesAndTheRowIsSavedOnceAfterContinue)
@@ -621,7 +752,10 @@ TEST_F(EngineTest, AFailedRowMissingFromTheNotAddedLedgerIsAddedOnceOnResume)
     write_input({{.name = "张三", .phone = "13800000001"}, {.name = "李四", .phone = "13800000002"}});
     {
         data::OutputWriter out(output());
-        core::Row row{.index = 1, .name = "张三", .phone = "13800000001"};
+        core::Row row;
+        row.index = 1;
+        row.name = "张三";
+        row.phone = "13800000001";
         row.set_state(Status::FAIL_NOTFOUND, "无法找到该用户");
         out.add(row);
     }
@@ -683,7 +817,8 @@ TEST_F(EngineTest, AnApplicationUnderWayWhenTheProgramDiedIsRecordedNotSentAgain
                  {.name = "张三二", .phone = "13800000001"}});
     // Killed between the confirm click and the ledger: the record of the
     // application under way is all that is left.
-    save_inflight(data() / "inflight.json", {"", "张三", "13800000001", "", "", "13800000001", "2025-03-14 08:59:00"});
+    data::save_inflight(data() / "inflight.json",
+                        {{"", "张三", "13800000001", "", ""}, "13800000001", "2025-03-14 08:59:00"});
     Checkpoint c = new_batch(3, clock);
     save(c, data() / "checkpoint.json", clock);
 
@@ -735,7 +870,8 @@ TEST_F(EngineTest, ARecordUnderWayWhoseRowReachedTheLedgerIsDropped)
     run(*first);
     ASSERT_EQ(ledger().size(), 1u);
     // A crash right after the ledger save, before the record was removed.
-    save_inflight(data() / "inflight.json", {"", "张三", "13800000001", "", "", "13800000001", "2025-03-14 09:00:00"});
+    data::save_inflight(data() / "inflight.json",
+                        {{"", "张三", "13800000001", "", ""}, "13800000001", "2025-03-14 09:00:00"});
     write_input({{.name = "王五", .phone = "13800000009"}});
     auto again = make();
     run(*again);

@@ -3,8 +3,8 @@
 // registry here is an in-memory stand-in; the PostgreSQL one has its own tests.
 #include "engine_fixture.h"
 
-#include "core/pending.h"
 #include "data/contact_registry.h"
+#include "data/pending.h"
 
 namespace nivora::core::test {
 namespace {
@@ -215,7 +215,8 @@ TEST_F(TeamEngineTest, ClaimsLeftOpenByACrashTakeTheLedgersOutcomeOrStayHeld)
     // A run died right after confirming 13800000001, and while searching 13800000002.
     team.claims["13800000001"] = {member, "crashed", "2025-03-14", std::nullopt, false};
     team.claims["13800000002"] = {member, "crashed", "2025-03-14", std::nullopt, false};
-    save_inflight(data() / INFLIGHT_NAME, {"", "张三", "13800000001", "", "", "13800000001", "2025-03-14 08:59:00"});
+    data::save_inflight(data() / data::INFLIGHT_NAME,
+                        {{"", "张三", "13800000001", "", ""}, "13800000001", "2025-03-14 08:59:00"});
     wechat.directory = {{"13800000001", "found"}, {"13800000002", "found"}};
     write_input({{.name = "张三", .phone = "13800000001"}, {.name = "李四", .phone = "13800000002"}});
     auto s = make_team();

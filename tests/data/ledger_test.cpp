@@ -81,7 +81,7 @@ TEST(FailedLedger, RowsReadBackAsTheyWereAdded)
     writer.save();
     const auto rows = read_failed_ledger(path);
     ASSERT_EQ(rows.size(), 1u);
-    EXPECT_EQ(rows[0], FailedLedgerRow::of(row));
+    EXPECT_EQ(rows[0], failed_ledger_row(row));
     EXPECT_EQ(rows[0].remark, "【未成功】没有有效的手机号（座机或格式不正确）");
 }
 

@@ -31,6 +31,30 @@ TEST(Status, FailureDecidesTheNotAddedLedger)
     }
 }
 
+TEST(Status, AppliedToAndConsumedTellAFriendFromASend)
+{
+    struct Case {
+        Status s;
+        bool maybe_sent;
+        bool applied;
+        bool consumed;
+    } cases[] = {
+        {Status::SUCCESS_SENT, false, true, true},    {Status::SUCCESS_FRIEND, false, false, true},
+        {Status::FAIL_OTHER, true, true, true},       {Status::FAIL_OTHER, false, false, false},
+        {Status::FAIL_NOTFOUND, false, false, false}, {Status::SKIP_DUP, false, false, false},
+        {Status::FAIL_BADNUM, true, false, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(applied_to(c.s, c.maybe_sent), c.applied) << label(c.s) << c.maybe_sent;
+        EXPECT_EQ(consumed(c.s, c.maybe_sent), c.consumed) << label(c.s) << c.maybe_sent;
+    }
+    Row row;
+    row.set_state(Status::FAIL_OTHER, "微信提示操作频繁，可能已发送，请人工确认");
+    EXPECT_TRUE(row.maybe_sent());
+    row.set_state(Status::FAIL_NOTFOUND);
+    EXPECT_FALSE(row.maybe_sent()) << "only a failure after the confirm click may have gone out";
+}
+
 TEST(Row, DisplayName)
 {
     struct Case {
@@ -45,15 +69,15 @@ TEST(Row, DisplayName)
         {"", "", 7, "第 7 行"},
     };
     for (const auto& c : cases) {
-        Row r{.index = c.index, .company = c.company, .name = c.name};
+        Row r{{.company = c.company, .name = c.name}, c.index};
         EXPECT_EQ(r.display_name(), c.want);
     }
 }
 
 TEST(Row, KeyIgnoresBlanksOtherPhonesAndRemark)
 {
-    Row a{.company = " 公司 ", .name = "张三\u3000", .phone = "\t13800000001", .other_phones = "139", .remark = "x"};
-    Row b{.company = "公司", .name = "张三", .phone = "13800000001", .other_phones = "", .remark = "y"};
+    Row a{{.company = " 公司 ", .name = "张三\u3000", .phone = "\t13800000001", .other_phones = "139", .remark = "x"}};
+    Row b{{.company = "公司", .name = "张三", .phone = "13800000001", .other_phones = "", .remark = "y"}};
     EXPECT_EQ(a.key(), b.key());
     b.phone = "13800000002";
     EXPECT_NE(a.key(), b.key());

@@ -198,7 +198,7 @@ TEST(PlanPhones, MainsThenOthersWithoutRepeats)
 
 TEST(PlanPhones, DerivedValuesAndRowForm)
 {
-    model::Row row{.index = 1, .phone = "13900000002", .other_phones = "13800000001，13900000002"};
+    model::Row row{{.phone = "13900000002", .other_phones = "13800000001，13900000002"}, 1};
     const PhonePlan plan = plan_phones(row);
     EXPECT_EQ(plan.main(), "13900000002");
     EXPECT_EQ(plan.all(), (Phones{"13900000002", NUM}));

@@ -1,18 +1,18 @@
-#include "core/pending.h"
+#include "data/pending.h"
 
 #include "utils/atomic_file.h"
 #include "utils/json_util.h"
 
 #include <nlohmann/json.hpp>
 
-namespace nivora::core {
+namespace nivora::data {
 
 namespace fs = std::filesystem;
 using utils::Json;
 
-std::vector<data::OutputRow> load_pending(const fs::path& path)
+std::vector<OutputRow> load_pending(const fs::path& path)
 {
-    std::vector<data::OutputRow> rows;
+    std::vector<OutputRow> rows;
     const auto parsed = utils::read_json_object(path);
     if (!parsed || !parsed->contains("rows") || !parsed->at("rows").is_array()) {
         return rows;
@@ -21,16 +21,16 @@ std::vector<data::OutputRow> load_pending(const fs::path& path)
         if (!r.is_array() || r.size() != 9) {
             continue;
         }
-        data::OutputRow::Texts texts;
+        OutputRow::Texts texts;
         for (std::size_t i = 0; i < texts.size(); ++i) {
             texts[i] = r[i].is_string() ? r[i].get<std::string>() : std::string();
         }
-        rows.push_back(data::OutputRow::from_texts(texts));
+        rows.push_back(OutputRow::from_texts(texts));
     }
     return rows;
 }
 
-void save_pending(const fs::path& path, const std::vector<data::OutputRow>& rows)
+void save_pending(const fs::path& path, const std::vector<OutputRow>& rows)
 {
     Json list = Json::array();
     for (const auto& row : rows) {
@@ -58,8 +58,9 @@ std::optional<InFlight> load_inflight(const fs::path& path)
         const auto it = parsed->find(key);
         return it != parsed->end() && it->is_string() ? it->get<std::string>() : std::string();
     };
-    InFlight r{text("company"), text("name"),   text("phone"), text("other_phones"),
-               text("remark"),  text("number"), text("time")};
+    InFlight r{{text("company"), text("name"), text("phone"), text("other_phones"), text("remark")},
+               text("number"),
+               text("time")};
     if (r.number.empty()) {
         return std::nullopt;
     }
@@ -79,4 +80,4 @@ void save_inflight(const fs::path& path, const InFlight& r)
     utils::atomic_write(path, utils::dump_json(doc));
 }
 
-}  // namespace nivora::core
+}  // namespace nivora::data

@@ -11,13 +11,13 @@
 // be saved (Excel held it). They are kept in a small file beside the tables
 // until the ledger takes them, so that neither a stop nor a crash during the
 // wait can forget a send and let the next run apply to the number again.
-namespace nivora::core {
+namespace nivora::data {
 
 inline constexpr const char* PENDING_NAME = "pending_rows.json";
 
-std::vector<data::OutputRow> load_pending(const std::filesystem::path& path);
+std::vector<OutputRow> load_pending(const std::filesystem::path& path);
 // Throws a filesystem_error when the file cannot be written.
-void save_pending(const std::filesystem::path& path, const std::vector<data::OutputRow>& rows);
+void save_pending(const std::filesystem::path& path, const std::vector<OutputRow>& rows);
 void clear_pending(const std::filesystem::path& path);
 
 // The application under way: written just before the confirm click and removed
@@ -25,12 +25,7 @@ void clear_pending(const std::filesystem::path& path);
 // program died in between, and the request may have gone out.
 inline constexpr const char* INFLIGHT_NAME = "inflight.json";
 
-struct InFlight {
-    std::string company;
-    std::string name;
-    std::string phone;
-    std::string other_phones;
-    std::string remark;
+struct InFlight : model::Contact {
     std::string number;  // the number being applied to
     std::string time;
 };
@@ -39,4 +34,4 @@ std::optional<InFlight> load_inflight(const std::filesystem::path& path);
 // Throws a filesystem_error when the file cannot be written.
 void save_inflight(const std::filesystem::path& path, const InFlight& record);
 
-}  // namespace nivora::core
+}  // namespace nivora::data
