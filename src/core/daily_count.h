@@ -21,6 +21,9 @@ struct DailyCount {
     }
     // A limit of 0 means none.
     bool reached(int limit) const { return limit > 0 && sent >= limit; }
+    // Contacts found to be friends already: successes that sent nothing.
+    int friends() const { return success - sent; }
+    bool operator==(const DailyCount&) const = default;
 };
 
 }  // namespace nivora::core

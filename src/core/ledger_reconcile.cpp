@@ -20,12 +20,7 @@ bool file_exists(const fs::path& path)
     return fs::exists(path, ec);
 }
 
-bool applied_to(const data::OutputRow& row)
-{
-    const std::string state = utils::trim(row.status);
-    return state == label(Status::SUCCESS_SENT) ||
-           (state == label(Status::FAIL_OTHER) && may_have_been_sent(row.reason));
-}
+bool applied_to(const data::OutputRow& row) { return row.state == Status::SUCCESS_SENT || row.maybe_sent; }
 
 void note_application(const data::OutputRow& row, std::map<std::string, std::string>& latest)
 {
@@ -110,8 +105,7 @@ int count_today(const fs::path& output, std::initializer_list<Status> states, co
         const std::string today = utils::format_date_iso(clock.now());
         int n = 0;
         for (const data::OutputRow& row : data::read_output_rows(output)) {
-            const bool wanted =
-                std::any_of(states.begin(), states.end(), [&](Status s) { return label(s) == row.status; });
+            const bool wanted = std::any_of(states.begin(), states.end(), [&](Status s) { return row.state == s; });
             if (wanted && row.processed_at.starts_with(today)) {
                 ++n;
             }
@@ -137,19 +131,16 @@ std::optional<std::set<RowKey>> load_recorded_keys(const fs::path& output, long 
     return keys;
 }
 
-bool may_have_been_sent(std::string_view reason) { return reason.find("可能已发送") != std::string_view::npos; }
-
 void add_consumed_numbers(const fs::path& output, long long start_row, std::unordered_set<std::string>& used)
 {
     try {
         for (const data::OutputRow& row : data::read_output_rows(output, start_row)) {
-            const std::string state = utils::trim(row.status);
             const std::string number = utils::trim(row.used_phone);
             if (number.empty()) {
                 continue;
             }
-            const bool consumed = state == label(Status::SUCCESS_SENT) || state == label(Status::SUCCESS_FRIEND) ||
-                                  (state == label(Status::FAIL_OTHER) && may_have_been_sent(row.reason));
+            const bool consumed =
+                row.state == Status::SUCCESS_SENT || row.state == Status::SUCCESS_FRIEND || row.maybe_sent;
             if (consumed) {
                 used.insert(number);
             }
@@ -171,7 +162,7 @@ void sync_failed_ledger(const fs::path& output, long long start_row, data::Faile
             present.insert(std::move(r));
         }
         for (const data::OutputRow& recorded : data::read_output_rows(output, start_row)) {
-            const auto state = status_from_label(recorded.status);
+            const auto state = recorded.state;
             if (!state || !is_failure(*state)) {
                 continue;
             }
@@ -182,6 +173,7 @@ void sync_failed_ledger(const fs::path& output, long long start_row, data::Faile
             row.other_phones = recorded.other_phones;
             row.remark = recorded.remark;
             row.set_state(*state, recorded.reason);
+            row.maybe_sent = recorded.maybe_sent;
             if (present.insert(data::FailedLedgerRow::of(row)).second) {
                 failed.add(row);
                 added = true;
@@ -244,6 +236,7 @@ void recover_inflight(const fs::path& inflight, const fs::path& output, data::Ou
         row.other_phones = record->other_phones;
         row.remark = record->remark;
         row.set_state(Status::FAIL_OTHER, "程序在发送后意外退出，可能已发送，请人工确认");
+        row.maybe_sent = true;
         row.used_phone = record->number;
         writer.append(row);
         // A SaveFailed ends the run paused; the record stays for the next try.

@@ -25,11 +25,6 @@ namespace nivora::core {
 
 using LineSink = std::function<void(const std::string&)>;
 
-// Whether a failure reason says the application may have gone out (a risk
-// prompt after the confirm click, a crash after it): such a row is never
-// applied to again without the user.
-bool may_have_been_sent(std::string_view reason);
-
 // The latest day ("YYYY-MM-DD") each number was applied to from this PC
 // before the batch: the output ledger's first `start_row` rows and every
 // history table in `history_dir`. Unreadable files add nothing.

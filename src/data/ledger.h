@@ -7,12 +7,17 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 // The writers of the output and not-added ledgers, and the archiving of old
 // output rows into monthly history tables.
 namespace nivora::data {
+
+// What a failure reason of the output ledger says when the application may
+// have gone out; the reasons the engine writes for such rows contain it.
+inline constexpr std::string_view MAYBE_SENT_MARK = "可能已发送";
 
 // One output-ledger row, a field per column of OUTPUT_HEADERS in order.
 struct OutputRow {
@@ -25,8 +30,14 @@ struct OutputRow {
     std::string reason;        // why it failed or was skipped
     std::string used_phone;    // the number applied to
     std::string processed_at;  // "YYYY-MM-DD HH:MM:SS"
+    // Read from the texts once, when the row is made: the status its label
+    // names (none for any other text), and whether a failed row's reason says
+    // that the application may have gone out.
+    std::optional<model::Status> state;
+    bool maybe_sent = false;
 
     using Texts = std::array<std::string, 9>;
+    // The row of these texts, its status and reason read.
     static OutputRow from_texts(const Texts& texts);
     Texts texts() const;
     model::RowKey key() const { return model::make_row_key(company, name, phone); }
