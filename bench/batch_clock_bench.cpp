@@ -369,7 +369,7 @@ int main(int argc, char** argv)
                         starts[*at] = take_snapshot(counters);
                     }
                 } else if (const auto* r = std::get_if<core::RowRecorded>(&*e)) {
-                    outcomes[static_cast<std::size_t>(r->index)] = r->status;
+                    outcomes[static_cast<std::size_t>(r->index)] = std::string(model::label(r->status));
                     reasons[static_cast<std::size_t>(r->index)] = r->reason;
                 }
             }

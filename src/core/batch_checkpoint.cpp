@@ -19,13 +19,13 @@ void BatchCheckpoint::write_quietly()
     }
 }
 
-void BatchCheckpoint::mark_paused(const std::string& reason)
+void BatchCheckpoint::mark_paused(const PauseReason& reason)
 {
     if (!record_) {
         return;
     }
     record_->status = BatchStatus::PAUSED;
-    record_->paused_reason = reason;
+    record_->paused_reason = record_text(reason);
     write_quietly();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model_names.h"
+#include "core/run_state.h"
 #include "utils/clock.h"
 
 #include <filesystem>
@@ -31,7 +32,7 @@ public:
     // A pause must not fail because the data folder is briefly not writable.
     void write_quietly();
     // Both do nothing before the batch has a checkpoint.
-    void mark_paused(const std::string& reason);
+    void mark_paused(const PauseReason& reason);
     void mark_running();
 
 private:

@@ -24,6 +24,57 @@ void add_if_set(FieldTexts& out, const char* key, const std::optional<std::strin
     }
 }
 
+std::string pause_text(const PauseReason& reason)
+{
+    std::string text(name(reason.cause));
+    return reason.message.empty() ? text : text + " " + reason.message;
+}
+
+std::string action_text(const ActionLine& action)
+{
+    return std::visit(overloaded{
+                          [](const std::string& words) { return words; },
+                          [](const PauseReason& reason) { return pause_text(reason); },
+                      },
+                      action);
+}
+
+std::string status_label(const RowRecorded& row) { return std::string(model::label(row.status)); }
+
+FieldTexts status_fields(const StatusUpdate& x)
+{
+    FieldTexts out;
+    if (x.action) {
+        out.emplace_back("action", action_text(*x.action));
+    }
+    add_if_set(out, "current", x.current);
+    add_if_set(out, "progress", x.progress);
+    add_if_set(out, "result", x.result);
+    add_if_set(out, "saved", x.saved);
+    if (x.state) {
+        out.emplace_back("state", name(*x.state));
+    }
+    add_if_set(out, "team", x.team);
+    if (x.today) {
+        out.emplace_back("today", number_text(x.today->success));
+    }
+    add_if_set(out, "verify", x.verify);
+    return out;
+}
+
+// "finished" says whether the batch is over (false when it ended paused); it
+// is absent when there was nothing to run.
+FieldTexts finished_fields(const Finished& x)
+{
+    FieldTexts out;
+    if (x.end != BatchEnd::NOTHING_TO_DO) {
+        out.emplace_back("finished", x.end == BatchEnd::PAUSED ? "false" : "true");
+    }
+    out.emplace_back("success", number_text(x.today.success));
+    out.emplace_back("total", number_text(x.total));
+    return out;
+}
+
 }  // namespace
 
 std::string kind_name(const Event& e)
@@ -36,6 +87,7 @@ std::string kind_name(const Event& e)
                           [](const Paused&) { return "paused"; },
                           [](const Resumed&) { return "resumed"; },
                           [](const Finished&) { return "finished"; },
+                          [](const RoundSummary&) { return "round_summary"; },
                           [](const TempDone&) { return "temp_done"; },
                           [](const RetryOffer&) { return "retry_offer"; },
                           [](const EngineError&) { return "error"; },
@@ -53,21 +105,9 @@ FieldTexts field_texts(const Event& e)
             [](const LogLine& x) {
                 return FieldTexts{{"text", x.text}};
             },
-            [](const StatusUpdate& x) {
-                FieldTexts out;
-                add_if_set(out, "action", x.action);
-                add_if_set(out, "current", x.current);
-                add_if_set(out, "progress", x.progress);
-                add_if_set(out, "result", x.result);
-                add_if_set(out, "saved", x.saved);
-                add_if_set(out, "state", x.state);
-                add_if_set(out, "team", x.team);
-                add_if_set(out, "today", x.today);
-                add_if_set(out, "verify", x.verify);
-                return out;
-            },
+            [](const StatusUpdate& x) { return status_fields(x); },
             [](const RowRecorded& x) {
-                return FieldTexts{{"index", number_text(x.index)}, {"reason", x.reason}, {"status", x.status}};
+                return FieldTexts{{"index", number_text(x.index)}, {"reason", x.reason}, {"status", status_label(x)}};
             },
             [](const BatchProgress& x) {
                 return FieldTexts{{"daily_limit", number_text(x.daily_limit)},
@@ -76,16 +116,16 @@ FieldTexts field_texts(const Event& e)
                                   {"total", number_text(x.total)}};
             },
             [](const Paused& x) {
-                return FieldTexts{{"reason", x.reason}};
+                return FieldTexts{{"reason", pause_text(x.reason)}};
             },
-            [](const Finished& x) {
-                FieldTexts out;
-                if (x.finished) {
-                    out.emplace_back("finished", *x.finished ? "true" : "false");
-                }
-                out.emplace_back("success", number_text(x.success));
-                out.emplace_back("total", number_text(x.total));
-                return out;
+            [](const Finished& x) { return finished_fields(x); },
+            [](const RoundSummary& x) {
+                return FieldTexts{{"bad_number", number_text(x.bad_number)},
+                                  {"failed", number_text(x.failed)},
+                                  {"friends", number_text(x.friends)},
+                                  {"not_found", number_text(x.not_found)},
+                                  {"sent", number_text(x.sent)},
+                                  {"skipped", number_text(x.skipped)}};
             },
             [](const TempDone& x) {
                 return FieldTexts{{"failed", number_text(x.failed)},

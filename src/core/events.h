@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/run_state.h"
+#include "data/daily_count.h"
+#include "model/row.h"
 #include "platform/desktop.h"
 
 #include <deque>
@@ -12,24 +15,33 @@
 
 namespace nivora::core {
 
-// The engine's events, one struct per kind. Each has a text form (its kind
-// and its fields as key=value, keys in alphabetical order) that the headless
-// runner prints and the tests read, so the names are part of that form.
+using data::DailyCount;
+
+// The engine's events, one struct per kind. States, pauses, ends and counts
+// are typed; the window and the headless runner give them their words. Each
+// event also has a text form (its kind and its fields as key=value, keys in
+// alphabetical order, typed values by their internal names) for logs and
+// benchmarks.
 
 // A line for the log.
 struct LogLine {
     std::string text;
 };
 
-// New texts for the status panel; only the fields set change.
+// What the action row says: the engine's words for the step under way, or a
+// pause, which the window words itself.
+using ActionLine = std::variant<std::string, PauseReason>;
+
+// New lines for the status panel; only the fields set change.
 struct StatusUpdate {
-    std::optional<std::string> action;
+    std::optional<ActionLine> action;
     std::optional<std::string> current;
     std::optional<std::string> progress;
     std::optional<std::string> result;
     std::optional<std::string> saved;
-    std::optional<std::string> state;
-    std::optional<std::string> today;
+    std::optional<RunState> state;
+    // Today's successes and, among them, the applications sent.
+    std::optional<DailyCount> today;
     std::optional<std::string> verify;
     // The team's figures for today; set only in team mode.
     std::optional<std::string> team;
@@ -39,7 +51,7 @@ struct StatusUpdate {
 struct RowRecorded {
     long long index = 0;
     std::string reason;
-    std::string status;
+    model::Status status = model::Status::PENDING;
 };
 
 // How far the batch is: rows of this batch done of its total, and today's
@@ -53,17 +65,31 @@ struct BatchProgress {
 
 // The batch waits in a pause (or ended paused).
 struct Paused {
-    std::string reason;
+    PauseReason reason;
 };
 
 struct Resumed {};
 
-// The batch ended. `finished` is false when it ended paused, and unset when
-// there was nothing to run.
+// The batch ended, how, and today's count at its end.
 struct Finished {
-    std::optional<bool> finished;
-    long long success = 0;
-    long long total = 0;
+    BatchEnd end = BatchEnd::ALL_DONE;
+    DailyCount today;
+    long long daily_limit = 0;  // 0 = none
+    long long total = 0;        // rows in the input table
+};
+
+// What the rows of the batch came to, at its end: every row in the output
+// ledger since the batch began, temporary rows included.
+struct RoundSummary {
+    long long sent = 0;
+    long long friends = 0;
+    long long not_found = 0;
+    long long bad_number = 0;  // bad numbers and rows that failed the checks
+    long long failed = 0;
+    long long skipped = 0;
+
+    long long rows() const { return sent + friends + not_found + bad_number + failed + skipped; }
+    bool operator==(const RoundSummary&) const = default;
 };
 
 // The temporary table's rows are all done.
@@ -95,8 +121,8 @@ struct NeedPlus {
 struct HotkeyPause {};
 struct HotkeyResume {};
 
-using Event = std::variant<LogLine, StatusUpdate, RowRecorded, BatchProgress, Paused, Resumed, Finished, TempDone,
-                           RetryOffer, EngineError, NeedPlus, HotkeyPause, HotkeyResume>;
+using Event = std::variant<LogLine, StatusUpdate, RowRecorded, BatchProgress, Paused, Resumed, Finished, RoundSummary,
+                           TempDone, RetryOffer, EngineError, NeedPlus, HotkeyPause, HotkeyResume>;
 
 // Calls the overload that takes the variant's current struct.
 template <typename... Fs> struct overloaded : Fs... {
@@ -109,7 +135,8 @@ using FieldTexts = std::vector<std::pair<std::string, std::string>>;
 // The event's kind as its text form names it ("status", "need_plus", ...).
 std::string kind_name(const Event& e);
 // The fields that are set, as texts in alphabetical key order: numbers in
-// decimal, booleans as true/false, lists as [1,2,3].
+// decimal, booleans as true/false, lists as [1,2,3], a row's status by its
+// label, other typed values by their internal names.
 FieldTexts field_texts(const Event& e);
 // The kind, then " key=value" per field.
 std::string to_text(const Event& e);

@@ -17,13 +17,13 @@ fs::path input_table_path(const Settings& settings)
 
 fs::path in_data_folder(std::string_view name) { return utils::data_dir() / utils::to_path(name); }
 
-TableList table_paths(const Settings& settings)
+TablePaths table_paths(const Settings& settings)
 {
     return {
-        {std::string(INPUT_NAME), input_table_path(settings)},
-        {std::string(TEMP_NAME), in_data_folder(TEMP_NAME)},
-        {std::string(OUTPUT_NAME), in_data_folder(OUTPUT_NAME)},
-        {std::string(FAILED_NAME), in_data_folder(FAILED_NAME)},
+        .input = input_table_path(settings),
+        .temp = in_data_folder(TEMP_NAME),
+        .output = in_data_folder(OUTPUT_NAME),
+        .failed = in_data_folder(FAILED_NAME),
     };
 }
 
@@ -37,13 +37,19 @@ bool open_elsewhere(platform::Desktop& desktop, const fs::path& path)
     }
 }
 
-std::vector<std::string> tables_open_elsewhere(platform::Desktop& desktop, const TableList& tables)
+std::vector<std::string> tables_open_elsewhere(platform::Desktop& desktop, const TablePaths& tables)
 {
+    const std::pair<std::string_view, const fs::path&> named[] = {
+        {INPUT_NAME, tables.input},
+        {TEMP_NAME, tables.temp},
+        {OUTPUT_NAME, tables.output},
+        {FAILED_NAME, tables.failed},
+    };
     std::vector<std::string> held;
-    for (const auto& [name, path] : tables) {
+    for (const auto& [name, path] : named) {
         std::error_code ec;
         if (!path.empty() && fs::exists(path, ec) && open_elsewhere(desktop, path)) {
-            held.push_back(name);
+            held.emplace_back(name);
         }
     }
     return held;

@@ -57,22 +57,30 @@ using FailedRow = std::array<std::string, 5>;
 
 using xlsx::cell_text;
 
-// Display name and path of each table, in the order they are to be reported.
-using TableList = std::vector<std::pair<std::string, fs::path>>;
+// Where the four tables are.
+struct TablePaths {
+    fs::path input;
+    fs::path temp;
+    fs::path output;
+    fs::path failed;
+
+    bool operator==(const TablePaths&) const = default;
+};
 
 // The input table where the settings put it (a relative path is taken from
 // the root folder).
 fs::path input_table_path(const Settings& settings);
 // A file of the data folder.
 fs::path in_data_folder(std::string_view name);
-// The four tables: input, temporary, output, not-added.
-TableList table_paths(const Settings& settings);
+// The four tables: the input table where the settings put it, the others in the data folder.
+TablePaths table_paths(const Settings& settings);
 
 // True when another program (Excel, WPS) holds the file open; false in doubt.
 bool open_elsewhere(platform::Desktop& desktop, const fs::path& path);
-// The names of the existing tables that another program holds open, in list
-// order.
-std::vector<std::string> tables_open_elsewhere(platform::Desktop& desktop, const TableList& tables);
+// The display names of the existing tables that another program holds open,
+// input table first (users most often leave it open), then temporary, output
+// and not-added.
+std::vector<std::string> tables_open_elsewhere(platform::Desktop& desktop, const TablePaths& tables);
 
 // A new one-sheet workbook with the bold centred header, frozen at A2, and
 // the given widths (none when the list is empty).

@@ -84,7 +84,13 @@ bool OutputWriter::check_writable(platform::Desktop& desktop)
     return true;
 }
 
-OutputRow OutputRow::from_texts(const Texts& t) { return {{t[0], t[1], t[2], t[3], t[4]}, t[5], t[6], t[7], t[8]}; }
+OutputRow OutputRow::from_texts(const Texts& t)
+{
+    OutputRow row{{t[0], t[1], t[2], t[3], t[4]}, t[5], t[6], t[7], t[8]};
+    row.state = model::status_from_label(utils::trim(row.status));
+    row.maybe_sent = row.state == model::Status::FAIL_OTHER && model::may_have_been_sent(row.reason);
+    return row;
+}
 
 OutputRow::Texts OutputRow::texts() const
 {
@@ -126,8 +132,17 @@ std::vector<FailedLedgerRow> read_failed_ledger(const fs::path& path)
 
 OutputRow OutputWriter::append(const model::Row& row)
 {
-    const OutputRow recorded = {row, std::string(model::label(row.state)), row.fail_reason, row.used_phone,
-                                utils::format_datetime(clock_.now())};
+    const OutputRow recorded = OutputRow::from_texts({
+        row.company,
+        row.name,
+        row.phone,
+        row.other_phones,
+        row.remark,
+        std::string(model::label(row.state)),
+        row.fail_reason,
+        row.used_phone,
+        utils::format_datetime(clock_.now()),
+    });
     append_recorded(recorded);
     return recorded;
 }

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <filesystem>
 #include <optional>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,8 +22,14 @@ struct OutputRow : model::Contact {
     std::string reason;        // why it failed or was skipped
     std::string used_phone;    // the number applied to
     std::string processed_at;  // "YYYY-MM-DD HH:MM:SS"
+    // Read from the texts once, when the row is made: the status its label
+    // names (none for any other text), and whether a failed row's reason says
+    // that the application may have gone out.
+    std::optional<model::Status> state;
+    bool maybe_sent = false;
 
     using Texts = std::array<std::string, 9>;
+    // The row of these texts, its status and reason read.
     static OutputRow from_texts(const Texts& texts);
     Texts texts() const;
     // Whether company, name and phone are all empty.

@@ -13,8 +13,7 @@ namespace {
 
 void note_application(const OutputRow& row, std::map<std::string, std::string>& latest)
 {
-    const auto state = model::status_from_label(row.status);
-    if (row.used_phone.empty() || !state || !model::applied_to(*state, model::may_have_been_sent(row.reason))) {
+    if (row.used_phone.empty() || !row.state || !model::applied_to(*row.state, row.maybe_sent)) {
         return;
     }
     const std::string day = row.processed_at.substr(0, 10);
@@ -86,12 +85,13 @@ void sync_failed_ledger(const LedgerSnapshot& ledger, long long start_row, Faile
     }
     bool added = false;
     for (const OutputRow& recorded : ledger.rows_from(start_row)) {
-        const auto state = model::status_from_label(recorded.status);
+        const auto& state = recorded.state;
         if (!state || !model::is_failure(*state)) {
             continue;
         }
         model::Row row{recorded};
         row.set_state(*state, recorded.reason);
+        row.maybe_sent = recorded.maybe_sent;
         if (present.insert(failed_ledger_row(row)).second) {
             failed.add(row);
             added = true;
@@ -127,6 +127,7 @@ void recover_inflight(const fs::path& inflight, LedgerSnapshot& ledger, OutputWr
     if (record && !ledger.holds_send(record->key(), record->number)) {
         model::Row row{*record};
         row.set_state(model::Status::FAIL_OTHER, "程序在发送后意外退出，可能已发送，请人工确认");
+        row.maybe_sent = true;
         row.used_phone = record->number;
         ledger.add(writer.append(row));
         // A SaveFailed ends the run paused; the record stays for the next try.

@@ -8,7 +8,7 @@ DailyCount LedgerSnapshot::count_day(std::string_view day) const
 {
     DailyCount count;
     for (const OutputRow& row : rows_) {
-        const auto state = model::status_from_label(row.status);
+        const auto& state = row.state;
         if (state && model::is_success(*state) && row.processed_at.starts_with(day)) {
             count.add(*state);
         }

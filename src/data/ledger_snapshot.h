@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/daily_count.h"
 #include "data/ledger.h"
 
 #include <map>
@@ -9,23 +10,6 @@
 #include <vector>
 
 namespace nivora::data {
-
-// Today's applications as the ledger and the batch count them: successes
-// (sent or already friends) for the status panel, sends for the daily limit.
-struct DailyCount {
-    int success = 0;
-    int sent = 0;
-
-    void add(model::Status state)
-    {
-        ++success;
-        if (state == model::Status::SUCCESS_SENT) {
-            ++sent;
-        }
-    }
-    // A limit of 0 means none.
-    bool reached(int limit) const { return limit > 0 && sent >= limit; }
-};
 
 // The output ledger as a batch finds it when it starts: read once, then asked
 // everything the batch needs to know before its first row. `start_row` is the

@@ -65,13 +65,9 @@ NumberUse number_use(const OutputRow& row)
 
 }  // namespace
 
-std::optional<OutcomeKind> outcome_kind(std::string_view status_label)
+std::optional<OutcomeKind> outcome_kind(Status status)
 {
-    const auto status = model::status_from_label(status_label);
-    if (!status) {
-        return std::nullopt;
-    }
-    switch (*status) {
+    switch (status) {
     case Status::SUCCESS_SENT: return OutcomeKind::SENT;
     case Status::SUCCESS_FRIEND: return OutcomeKind::FRIEND;
     case Status::FAIL_NOTFOUND: return OutcomeKind::NOT_FOUND;
@@ -138,7 +134,7 @@ LedgerStats count_outcomes(const std::vector<OutputRow>& rows, std::chrono::year
         stats.days.push_back(DayStats{.date = date});
     }
     for (const OutputRow& row : rows) {
-        const auto kind = outcome_kind(row.status);
+        const auto kind = row.state ? outcome_kind(*row.state) : std::nullopt;
         if (!kind || row.processed_at.size() < 10) {
             continue;
         }

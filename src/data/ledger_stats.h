@@ -17,8 +17,8 @@ namespace nivora::data {
 enum class OutcomeKind { SENT, FRIEND, NOT_FOUND, BAD_NUMBER, SKIPPED, FAILED };
 inline constexpr int OUTCOME_KINDS = 6;
 
-// A status label's kind; none for labels of rows still under way.
-std::optional<OutcomeKind> outcome_kind(std::string_view status_label);
+// A status's kind; none for the statuses of rows still under way.
+std::optional<OutcomeKind> outcome_kind(model::Status status);
 
 struct DayStats {
     std::string date;  // "YYYY-MM-DD"

@@ -1,5 +1,7 @@
 #include "ui/attention.h"
 
+#include "ui/run_words.h"
+#include "ui/text.h"
 #include "ui/theme.h"
 
 #include <QAction>
@@ -14,9 +16,6 @@
 namespace nivora::ui {
 
 namespace {
-
-// Pauses the user asked for need no notice.
-bool user_asked(const std::string& reason) { return reason == "用户暂停" || reason == "退出时主动停止"; }
 
 QString one_line(QString text)
 {
@@ -48,26 +47,28 @@ QIcon tray_icon(const QWidget& window)
 
 }  // namespace
 
-std::optional<Notice> notice_for(const core::Event& event, const QString& last_action)
+std::optional<Notice> notice_for(const core::Event& event)
 {
     return std::visit(
         core::overloaded{
             [](const core::Paused& x) -> std::optional<Notice> {
-                if (user_asked(x.reason)) {
+                // A pause the user asked for (a button, closing, declining the "+" help) needs no notice.
+                if (core::asked_by_user(x.reason.cause)) {
                     return std::nullopt;
                 }
-                return Notice{"Nivora 已暂停，需要你处理", one_line(QString::fromStdString(x.reason))};
+                return Notice{"Nivora 已暂停，需要你处理", one_line(to_qstring(pause_words(x.reason)))};
             },
             [](const core::NeedPlus&) -> std::optional<Notice> {
                 return Notice{"Nivora 需要你帮一下", "没认出微信的「+」，请在微信里点一下「+」"};
             },
-            [&last_action](const core::Finished& x) -> std::optional<Notice> {
+            [](const core::Finished& x) -> std::optional<Notice> {
                 // An end in a pause was told by its pause; nothing run, nothing to tell.
-                if (!x.finished || !*x.finished) {
+                if (x.end == core::BatchEnd::PAUSED || x.end == core::BatchEnd::NOTHING_TO_DO) {
                     return std::nullopt;
                 }
-                const QString why = last_action.isEmpty() || last_action == "—" ? QString("全部处理完毕") : last_action;
-                return Notice{"Nivora 本轮结束", one_line(QString("今日成功 %1 个。%2").arg(x.success).arg(why))};
+                return Notice{
+                    "Nivora 本轮结束",
+                    one_line(QString("今日成功 %1 个。%2").arg(x.today.success).arg(to_qstring(end_words(x))))};
             },
             [](const core::EngineError& x) -> std::optional<Notice> {
                 return Notice{"Nivora 出错停下了", one_line(QString::fromStdString("出错：" + x.message))};

@@ -21,8 +21,7 @@ struct Notice {
 };
 
 // What to tell for an engine event; none when the event needs nobody.
-// `last_action` is the status panel's action text, which says why a batch ended.
-std::optional<Notice> notice_for(const core::Event& event, const QString& last_action);
+std::optional<Notice> notice_for(const core::Event& event);
 
 class Attention {
 public:

@@ -1,5 +1,7 @@
 #include "ui/batch_progress_view.h"
 
+#include "ui/run_words.h"
+#include "ui/text.h"
 #include "ui/theme.h"
 
 #include <QGridLayout>
@@ -149,10 +151,19 @@ void BatchProgressView::show_progress(const core::BatchProgress& progress)
     if (limited) {
         today_->setRange(0, clamp_int(progress.daily_limit));
         today_->setValue(clamp_int(std::min(progress.sent_today, progress.daily_limit)));
-        today_label_->setText(QString("已发 %1 / %2").arg(progress.sent_today).arg(progress.daily_limit));
+        today_label_->setText(to_qstring(sent_against_limit_words(progress.sent_today, progress.daily_limit)));
     }
     setVisible(true);
     refresh_finish();
+}
+
+void BatchProgressView::clear()
+{
+    last_.reset();
+    pace_ = {};
+    mark_.reset();
+    finish_->clear();
+    setVisible(false);
 }
 
 void BatchProgressView::refresh_finish()

@@ -163,6 +163,8 @@ void ImportFlow::import(const data::SheetData& sheet)
         if (!r.new_path.empty()) {
             text += "（原文件已移到 data\\已导入）";
         }
+        // The last batch's row and bars no longer describe the table.
+        context_.clear_last_batch();
         context_.set_action(to_qstring(text));
         utils::get_logger().info("投放导入 " + name + "：" + n + " 条");
     } catch (const std::exception& e) {

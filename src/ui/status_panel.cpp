@@ -1,5 +1,6 @@
 #include "ui/status_panel.h"
 
+#include "ui/run_words.h"
 #include "ui/theme.h"
 
 #include <QFontMetricsF>
@@ -14,23 +15,21 @@ namespace nivora::ui {
 
 namespace {
 
-// The colour of a state text; TEXT for texts without a colour of their own.
-const char* state_color(std::string_view state)
+// The colour of the state row.
+const char* state_color(core::RunState state)
 {
-    if (state == "空闲") {
-        return theme::STATE_IDLE;
-    }
-    if (state == "运行中") {
-        return theme::STATE_RUNNING;
-    }
-    if (state == "已暂停") {
-        return theme::STATE_PAUSED;
-    }
-    if (state == "保存失败" || state == "已停止") {
-        return theme::STATE_FAILED;
+    switch (state) {
+    case core::RunState::IDLE: return theme::STATE_IDLE;
+    case core::RunState::RUNNING: return theme::STATE_RUNNING;
+    case core::RunState::PAUSED: return theme::STATE_PAUSED;
+    case core::RunState::SAVE_FAILED:
+    case core::RunState::STOPPED: return theme::STATE_FAILED;
+    case core::RunState::AWAITING_HELP: return theme::TEXT;
     }
     return theme::TEXT;
 }
+
+QString from_view(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 }  // namespace
 
@@ -42,13 +41,16 @@ int wrap_for_width(int physical_width, double scale)
     return std::max(120, static_cast<int>(logical) - LABEL_W - 36);
 }
 
+int wrapped_lines(double text_width, int wrap)
+{
+    return std::max(1, static_cast<int>(std::ceil(text_width / std::max(120, wrap))));
+}
+
+int row_height_for_lines(int lines) { return std::max(ROW_H, lines * LINE_H + 4); }
+
 int row_height_for(double text_width, int wrap, bool placeholder)
 {
-    if (placeholder) {
-        return ROW_H;
-    }
-    const int lines = std::max(1, static_cast<int>(std::ceil(text_width / std::max(120, wrap))));
-    return std::max(ROW_H, lines * 18 + 4);
+    return placeholder ? ROW_H : row_height_for_lines(wrapped_lines(text_width, wrap));
 }
 
 }  // namespace detail
@@ -68,7 +70,7 @@ StatusPanel::StatusPanel(QWidget* parent) : QFrame(parent)
         const int top = i == 0 ? 5 : (i == last ? 1 : 0);
         const int bottom = i == last ? 5 : 1;
 
-        auto* title = new QLabel(QString::fromUtf8(row.title.data(), static_cast<int>(row.title.size())), this);
+        auto* title = new QLabel(from_view(row.title), this);
         title->setFont(theme::font(theme::SMALL));
         title->setStyleSheet(QString("color: %1; margin-left: 16px; margin-right: 6px;").arg(theme::TEXT_MUTED));
         title->setFixedWidth(LABEL_W + 16 + 6);
@@ -76,7 +78,7 @@ StatusPanel::StatusPanel(QWidget* parent) : QFrame(parent)
         title->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
         auto* value = new QLabel(EMPTY_VALUE, this);
-        value->setFont(row.key == "state" ? theme::font({12, true}) : theme::font(theme::BODY));
+        value->setFont(row.key == StatusKey::STATE ? theme::font({12, true}) : theme::font(theme::BODY));
         value->setWordWrap(true);
         value->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
         // The width follows the column; the height follows the wrap rule.
@@ -96,115 +98,123 @@ StatusPanel::StatusPanel(QWidget* parent) : QFrame(parent)
         grid->addWidget(cell_title, i, 0);
         grid->addWidget(cell_value, i, 1);
         grid->setRowStretch(i, 1);
-        values_.emplace(std::string(row.key), value);
-        cells_.emplace(std::string(row.key), std::make_pair(cell_title, cell_value));
+        this->row(row.key) = Row{value, cell_title, cell_value, i};
     }
     reset();
 }
 
-bool StatusPanel::row_shown(const std::string& key) const
-{
-    auto it = cells_.find(key);
-    return it != cells_.end() && !it->second.first->isHidden();
-}
+bool StatusPanel::row_shown(StatusKey key) const { return !row(key).title_cell->isHidden(); }
 
-void StatusPanel::show_row(const std::string& key, bool shown)
+void StatusPanel::show_row(StatusKey key, bool shown)
 {
-    if (auto it = cells_.find(key); it != cells_.end()) {
-        it->second.first->setVisible(shown);
-        it->second.second->setVisible(shown);
-        // A folded row takes none of the spare height either.
-        int row = 0;
-        int column = 0;
-        int span = 0;
-        grid_->getItemPosition(grid_->indexOf(it->second.first), &row, &column, &span, &span);
-        grid_->setRowStretch(row, shown ? 1 : 0);
-        // The folded rows' share of the spare height goes below the rows, so a
-        // few rows stay at the top instead of floating in the middle.
-        int folded = 0;
-        for (const auto& cell : cells_) {
-            folded += cell.second.first->isHidden() ? 1 : 0;
-        }
-        grid_->setRowStretch(static_cast<int>(ROWS.size()) + 1, folded);
+    const Row& r = row(key);
+    r.title_cell->setVisible(shown);
+    r.value_cell->setVisible(shown);
+    // A folded row takes none of the spare height either.
+    grid_->setRowStretch(r.grid_row, shown ? 1 : 0);
+    // The folded rows' share of the spare height goes below the rows, so a
+    // few rows stay at the top instead of floating in the middle.
+    int folded = 0;
+    for (const Row& other : rows_) {
+        folded += other.title_cell->isHidden() ? 1 : 0;
     }
+    grid_->setRowStretch(static_cast<int>(ROWS.size()) + 1, folded);
 }
 
 void StatusPanel::add_below(QWidget* widget) { grid_->addWidget(widget, static_cast<int>(ROWS.size()), 0, 1, 2); }
 
-QLabel* StatusPanel::label(const std::string& key) const
+void StatusPanel::set(StatusKey key, const std::string& value)
 {
-    auto it = values_.find(key);
-    return it == values_.end() ? nullptr : it->second;
-}
-
-void StatusPanel::set(const std::string& key, const std::string& value)
-{
-    QLabel* l = label(key);
-    if (l == nullptr) {
-        return;
-    }
+    QLabel* l = row(key).value;
     l->setText(value.empty() ? QString(EMPTY_VALUE) : QString::fromStdString(value));
     fit_height(l);
     if (!value.empty() && value != EMPTY_VALUE) {
         show_row(key, true);
     }
-    if (key == "state") {
-        const QString c = state_color(value);
-        colors_[key] = c;
-        l->setStyleSheet(QString("color: %1;").arg(c));
+    if (key == StatusKey::STATE) {
+        state_color_ = theme::TEXT;
+        l->setStyleSheet(QString("color: %1;").arg(state_color_));
     }
 }
 
-void StatusPanel::set_many(const std::vector<std::pair<std::string, std::string>>& fields)
+void StatusPanel::set_state(core::RunState state)
 {
-    for (const auto& [key, value] : fields) {
-        set(key, value);
+    set(StatusKey::STATE, state_words(state));
+    state_color_ = state_color(state);
+    row(StatusKey::STATE).value->setStyleSheet(QString("color: %1;").arg(state_color_));
+}
+
+void StatusPanel::show_status(const core::StatusUpdate& update)
+{
+    const std::pair<StatusKey, const std::optional<std::string>*> texts[] = {
+        {StatusKey::PROGRESS, &update.progress}, {StatusKey::CURRENT, &update.current},
+        {StatusKey::VERIFY, &update.verify},     {StatusKey::RESULT, &update.result},
+        {StatusKey::TEAM, &update.team},         {StatusKey::SAVED, &update.saved},
+    };
+    for (const auto& [key, text] : texts) {
+        if (*text) {
+            set(key, **text);
+        }
+    }
+    if (update.action) {
+        set(StatusKey::ACTION, action_words(*update.action));
+    }
+    if (update.today) {
+        set(StatusKey::TODAY, today_words(*update.today));
+    }
+    if (update.state) {
+        set_state(*update.state);
+    }
+}
+
+void StatusPanel::clear_row_lines()
+{
+    for (const StatusKey key : {StatusKey::PROGRESS, StatusKey::CURRENT, StatusKey::VERIFY, StatusKey::RESULT}) {
+        set(key, EMPTY_VALUE);
     }
 }
 
 void StatusPanel::reset()
 {
-    for (const auto& row : ROWS) {
-        set(std::string(row.key), "");
-        show_row(std::string(row.key), false);
+    for (const auto& r : ROWS) {
+        set(r.key, "");
+        show_row(r.key, false);
     }
-    set("state", "空闲");
-    set("today", "0");
+    set_state(core::RunState::IDLE);
+    set(StatusKey::TODAY, "0");
     // Until a batch reports, "0" says nothing the idle state does not.
-    show_row("today", false);
+    show_row(StatusKey::TODAY, false);
 }
 
-QString StatusPanel::text(const std::string& key) const
+QString StatusPanel::text(StatusKey key) const { return row(key).value->text(); }
+
+QString StatusPanel::color(StatusKey key) const
 {
-    QLabel* l = label(key);
-    return l == nullptr ? QString() : l->text();
+    return key == StatusKey::STATE ? state_color_ : QString(theme::TEXT);
 }
 
-QString StatusPanel::color(const std::string& key) const
-{
-    auto it = colors_.find(key);
-    return it == colors_.end() ? QString(theme::TEXT) : it->second;
-}
+int StatusPanel::row_height(StatusKey key) const { return row(key).value->height(); }
 
-int StatusPanel::row_height(const std::string& key) const
-{
-    QLabel* l = label(key);
-    return l == nullptr ? 0 : l->height();
-}
-
-void StatusPanel::fit_height(QLabel* l)
+void StatusPanel::fit_height(QLabel* l) const
 {
     const QString t = l->text();
-    const bool placeholder = t.isEmpty() || t == EMPTY_VALUE;
-    double width = 0;
-    if (!placeholder) {
-        // Qt measures in logical units already.
-        width = QFontMetricsF(l->font()).horizontalAdvance(t);
-        if (!(width > 0)) {
-            width = 12.0 * static_cast<double>(t.size());
-        }
+    if (t.isEmpty() || t == EMPTY_VALUE) {
+        l->setFixedHeight(ROW_H);
+        return;
     }
-    l->setFixedHeight(detail::row_height_for(width, wrap_, placeholder));
+    // Every line of the text wraps on its own: a line break starts a new
+    // line however short the line before it was.
+    const QFontMetricsF metrics(l->font());
+    int lines = 0;
+    for (const QString& line : t.split('\n')) {
+        // Qt measures in logical units already.
+        double width = metrics.horizontalAdvance(line);
+        if (!(width > 0)) {
+            width = 12.0 * static_cast<double>(line.size());
+        }
+        lines += detail::wrapped_lines(width, wrap_);
+    }
+    l->setFixedHeight(detail::row_height_for_lines(lines));
 }
 
 void StatusPanel::rewrap(int logical_width)
@@ -214,9 +224,9 @@ void StatusPanel::rewrap(int logical_width)
         return;
     }
     wrap_ = wrap;
-    for (auto& [key, l] : values_) {
-        l->setMaximumWidth(wrap_);
-        fit_height(l);
+    for (const Row& r : rows_) {
+        r.value->setMaximumWidth(wrap_);
+        fit_height(r.value);
     }
 }
 

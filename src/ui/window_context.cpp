@@ -1,6 +1,7 @@
 #include "ui/window_context.h"
 
 #include "data/excel_io.h"
+#include "ui/batch_progress_view.h"
 #include "ui/status_panel.h"
 #include "ui/text.h"
 #include "utils/logger.h"
@@ -11,7 +12,17 @@ namespace nivora::ui {
 void WindowContext::set_action(const QString& text) const
 {
     if (status_ != nullptr) {
-        status_->set("action", text.toStdString());
+        status_->set(StatusKey::ACTION, text.toStdString());
+    }
+}
+
+void WindowContext::clear_last_batch() const
+{
+    if (status_ != nullptr) {
+        status_->clear_row_lines();
+    }
+    if (progress_ != nullptr) {
+        progress_->clear();
     }
 }
 

@@ -18,6 +18,7 @@ class QWidget;
 
 namespace nivora::ui {
 
+class BatchProgressView;
 class StatusPanel;
 
 inline constexpr int PLUS_POLL_MS = 150;
@@ -59,9 +60,16 @@ public:
     data::Settings& settings() { return settings_; }
     Prompter& prompter() { return deps_.prompter != nullptr ? *deps_.prompter : default_prompter_; }
 
-    void show_actions_on(StatusPanel* status) { status_ = status; }
+    void show_actions_on(StatusPanel* status, BatchProgressView* progress)
+    {
+        status_ = status;
+        progress_ = progress;
+    }
     // The status panel's "action" row.
     void set_action(const QString& text) const;
+    // The lines and bars about the last batch's rows, once they describe the
+    // input table no more (a new run, an import).
+    void clear_last_batch() const;
     // The same, painted at once: for work that holds the UI thread next.
     void set_action_now(const QString& text) const;
     // Writes config.json; a failure is only logged.
@@ -77,6 +85,7 @@ private:
     data::Settings settings_;
     Prompter default_prompter_;
     StatusPanel* status_ = nullptr;
+    BatchProgressView* progress_ = nullptr;
 };
 
 }  // namespace nivora::ui

@@ -40,7 +40,7 @@ TEST_F(EngineTest, EmptyingTheNotAddedLedgerIsToldWithWhereTheEarlierRowsAre)
         bool shown = false;
         for (const auto& e : events) {
             const auto* st = std::get_if<StatusUpdate>(&e);
-            shown = shown || (st != nullptr && st->action == told);
+            shown = shown || (st != nullptr && st->action == ActionLine{told});
         }
         EXPECT_EQ(logged(told), c.says_so) << c.what;
         EXPECT_EQ(shown, c.says_so) << c.what;

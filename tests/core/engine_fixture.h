@@ -12,7 +12,18 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <vector>
+
+namespace nivora::core {
+
+// Failing expectations name the cause and the message.
+inline void PrintTo(const PauseReason& reason, std::ostream* out)
+{
+    *out << name(reason.cause) << " \"" << reason.message << "\"";
+}
+
+}  // namespace nivora::core
 
 namespace nivora::core::test {
 
@@ -213,6 +224,7 @@ protected:
     FakeWeChat wechat;
     EventQueue queue;
     std::vector<std::string> log_lines;
+    std::vector<std::string> error_lines;
     data::Settings settings;
     // Tables held open elsewhere, as Excel holds them.
     nivora::test::HeldTableSaver saver;
@@ -245,7 +257,8 @@ protected:
                            saver,
                            std::move(open_registry)};
         return std::make_unique<Scheduler>(
-            settings, queue, [this](const std::string& l) { log_lines.push_back(l); }, deps, retry);
+            settings, queue, [this](const std::string& l) { log_lines.push_back(l); }, deps, retry,
+            [this](const std::string& l) { error_lines.push_back(l); });
     }
 
     // Runs one batch on this thread and returns its events.
@@ -258,7 +271,7 @@ protected:
             if (const auto* error = std::get_if<EngineError>(&e)) {
                 std::fprintf(stderr, "[engine error] %s\n", error->message.c_str());
             } else if (const auto* paused = std::get_if<Paused>(&e)) {
-                std::fprintf(stderr, "[engine paused] %s\n", paused->reason.c_str());
+                std::fprintf(stderr, "[engine paused] %s\n", record_text(paused->reason).c_str());
             }
         }
         return events;

@@ -112,7 +112,7 @@ TEST_F(EngineSimTest, ABatchSendsExactlyOneApplicationPerStrangerWithTheRightFie
     EXPECT_EQ(data::cell_text(values.at(5, 6)), "已发送申请");
     const Finished* finished = detail::find_event<Finished>(events);
     ASSERT_NE(finished, nullptr);
-    EXPECT_EQ(finished->finished, true);
+    EXPECT_EQ(finished->end, BatchEnd::ALL_DONE);
     // The progress bars move forward only and end full.
     long long done = -1;
     const BatchProgress* last = nullptr;
@@ -164,8 +164,10 @@ TEST_F(EngineSimTest, WeChatsWindowsVanishingEndsPausedSayingTheWindowIsGone)
     EXPECT_TRUE(client->applications().empty());
     const Paused* paused = detail::find_event<Paused>(events);
     ASSERT_NE(paused, nullptr);
-    EXPECT_EQ(paused->reason,
-              "微信窗口不见了（可能被关闭、缩到托盘或已退出登录），请打开并登录微信、显示主窗口后点「继续」");
+    EXPECT_EQ(
+        paused->reason,
+        (PauseReason{PauseCause::WECHAT_STEP,
+                     "微信窗口不见了（可能被关闭、缩到托盘或已退出登录），请打开并登录微信、显示主窗口后点「继续」"}));
 }
 
 TEST_F(EngineSimTest, ARiskPromptAfterConfirmEndsPausedAndTheNumberIsNeverAppliedToAgain)
@@ -182,7 +184,7 @@ TEST_F(EngineSimTest, ARiskPromptAfterConfirmEndsPausedAndTheNumberIsNeverApplie
     ASSERT_EQ(client->applications().size(), 1u);
     const Finished* finished = detail::find_event<Finished>(events);
     ASSERT_NE(finished, nullptr);
-    EXPECT_EQ(finished->finished, false);
+    EXPECT_EQ(finished->end, BatchEnd::PAUSED);
 
     // The user dismisses the prompt and starts again: the second contact is
     // sent, the first never again.
@@ -248,7 +250,7 @@ TEST_F(EngineSimTest, AContactAddedTooOftenIsRecordedWithItsOwnReasonAndTheBatch
     EXPECT_EQ(data::cell_text(values.at(3, 6)), "已发送申请");
     const Finished* finished = detail::find_event<Finished>(events);
     ASSERT_NE(finished, nullptr);
-    EXPECT_TRUE(finished->finished);
+    EXPECT_EQ(finished->end, BatchEnd::ALL_DONE);
 }
 
 TEST_F(EngineSimTest, ABatchClosedAndStartedAgainRecordsEveryRowAsOneThatRanThrough)
@@ -362,7 +364,7 @@ TEST_P(EngineWideDesktopTest, ARiskPromptAfterTheSendIsReadAndTheRowIsNotRecorde
     EXPECT_EQ(data::cell_text(values.at(2, 7)), "微信提示操作频繁，可能已发送，请人工确认");
     const Finished* finished = detail::find_event<Finished>(events);
     ASSERT_NE(finished, nullptr);
-    EXPECT_EQ(finished->finished, false);
+    EXPECT_EQ(finished->end, BatchEnd::PAUSED);
 }
 
 TEST_P(EngineWideDesktopTest, WithoutAPromptEveryStrangerIsSentAndNothingPauses)
@@ -376,7 +378,7 @@ TEST_P(EngineWideDesktopTest, WithoutAPromptEveryStrangerIsSentAndNothingPauses)
     EXPECT_EQ(apps[1].phone, "13800001112");
     const Finished* finished = detail::find_event<Finished>(events);
     ASSERT_NE(finished, nullptr);
-    EXPECT_EQ(finished->finished, true);
+    EXPECT_EQ(finished->end, BatchEnd::ALL_DONE);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,7 +1,10 @@
 #include "engine_fixture.h"
 
+#include "data/ledger.h"
 #include "data/pending.h"
 #include "utils/atomic_file.h"
+
+#include <algorithm>
 
 namespace nivora::core::test {
 namespace {
@@ -37,9 +40,12 @@ TEST_F(EngineTest, ABatchRecordsEveryRowOnceAndEmptiesTheInputTable)
 
     const Finished* finished = detail::find_event<Finished>(events);
     ASSERT_NE(finished, nullptr);
-    EXPECT_EQ(finished->finished, true);
+    EXPECT_EQ(finished->end, BatchEnd::ALL_DONE);
     EXPECT_EQ(finished->total, 5);
-    EXPECT_EQ(finished->success, 2);
+    EXPECT_EQ(finished->today, (DailyCount{.success = 2, .sent = 1}));
+    const RoundSummary* summary = detail::find_event<RoundSummary>(events);
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(*summary, (RoundSummary{.sent = 1, .friends = 1, .not_found = 1, .bad_number = 1, .skipped = 1}));
     EXPECT_TRUE(data::read_input_rows(input()).empty());
     EXPECT_EQ(load(data() / "checkpoint.json")->status, BatchStatus::FINISHED);
     EXPECT_EQ(wechat.notes, std::vector<std::string>{"今日第 1 条 | 张三 | 甲公司 | 13800000001"});
@@ -52,7 +58,7 @@ TEST_F(EngineTest, BothTablesEmptyEndsWithoutTouchingTheCheckpoint)
     const auto events = run(*s);
     const Finished* finished = detail::find_event<Finished>(events);
     ASSERT_NE(finished, nullptr);
-    EXPECT_EQ(finished->finished, std::nullopt);
+    EXPECT_EQ(finished->end, BatchEnd::NOTHING_TO_DO);
     EXPECT_FALSE(fs::exists(data() / "checkpoint.json"));
 }
 
@@ -66,7 +72,9 @@ TEST_F(EngineTest, EmptyTablesAreToldBeforeWeChatIsChecked)
     std::string action;
     for (const auto& e : events) {
         if (const auto* st = std::get_if<StatusUpdate>(&e); st && st->action) {
-            action = *st->action;
+            if (const auto* words = std::get_if<std::string>(&*st->action)) {
+                action = *words;
+            }
         }
     }
     EXPECT_EQ(action, "输入表里没有数据");
@@ -83,6 +91,36 @@ TEST_F(EngineTest, OtherNumbersAreTriedAfterTheMainOne)
     EXPECT_EQ(rows[0][5], "已发送申请");
     EXPECT_EQ(rows[0][6], "");
     EXPECT_EQ(rows[0][7], "13900000002");
+}
+
+TEST_F(EngineTest, TheResultLineNeverStandsBesideASearchUnderWay)
+{
+    wechat.directory = {{"13900000002", "found"}};
+    write_input({{.name = "张三", .phone = "13800000001", .other_phones = "13900000002"}});
+    auto s = make();
+    std::string action;
+    std::string result;
+    int searches = 0;
+    for (const Event& e : run(*s)) {
+        const auto* update = std::get_if<StatusUpdate>(&e);
+        if (update == nullptr) {
+            continue;
+        }
+        if (update->action) {
+            action = std::get<std::string>(*update->action);
+        }
+        if (update->result) {
+            result = *update->result;
+        }
+        if (action == "搜索中") {
+            ++searches;
+            EXPECT_EQ(result, "—") << "a search under way beside the result of the number before";
+        }
+        if (result == "找到用户") {
+            EXPECT_NE(action, "搜索中");
+        }
+    }
+    EXPECT_GE(searches, 2);
 }
 
 TEST_F(EngineTest, AFormThatWillNotFillFailsWithTheCountOfNumbersTried)
@@ -121,6 +159,10 @@ TEST_F(EngineTest, ARowThatMayHaveBeenSentIsLeftOutOfTheRetryAndNamed)
     ASSERT_NE(offer, nullptr);
     EXPECT_EQ(offer->count, 1);
     EXPECT_EQ(offer->held_back, std::vector<std::string>{"李四"});
+    // Read back, the ledger says the same of each row.
+    const auto recorded = data::read_output_rows(output());
+    EXPECT_FALSE(recorded[0].maybe_sent);
+    EXPECT_TRUE(recorded[1].maybe_sent);
     const auto retry = s->pop_retryable();
     ASSERT_EQ(retry.size(), 1u);
     EXPECT_EQ(retry[0].name, "张三");
@@ -308,7 +350,7 @@ TEST_F(EngineTest, AnInputRowDoneFromTheTemporaryTableSaysSoOnItsLineAndAtTheEnd
     EXPECT_EQ(last_result, "1 行和临时表里的联系人相同，已在那边处理");
     const Finished* finished = detail::find_event<Finished>(events);
     ASSERT_NE(finished, nullptr);
-    EXPECT_EQ(finished->finished, true);
+    EXPECT_EQ(finished->end, BatchEnd::ALL_DONE);
 }
 
 TEST_F(EngineTest, ALockedOutputLedgerPausesAndTheRowIsSavedOnceAfterContinue)
@@ -335,7 +377,8 @@ TEST_F(EngineTest, ALockedOutputLedgerPausesAndTheRowIsSavedOnceAfterContinue)
     const Paused* paused = detail::find_event<Paused>(events);
     ASSERT_NE(paused, nullptr);
     EXPECT_EQ(paused->reason,
-              "保存失败：" + utils::path_text(output()) + "（请先关闭这个 Excel）。处理好后点「继续」重试");
+              (PauseReason{PauseCause::SAVE_FAILED, "保存失败：" + utils::path_text(output()) +
+                                                        "（请先关闭这个 Excel）。处理好后点「继续」重试"}));
     EXPECT_FALSE(s->save_failed());
 }
 
@@ -384,9 +427,10 @@ TEST_F(EngineTest, ARiskPromptAfterTheSendRecordsTheRowAndEndsPaused)
     EXPECT_EQ(rows[1][5], "失败-其他");
     EXPECT_EQ(rows[1][6], "微信提示操作频繁，可能已发送，请人工确认");
     EXPECT_EQ(load(data() / "checkpoint.json")->current_index, 3);
-    EXPECT_EQ(detail::find_event<Finished>(events)->finished, false);
-    EXPECT_EQ(s->paused_reason(),
-              "微信提示「操作过于频繁，请稍后再试」，已暂停。请先在微信里确认账号状态，再点「继续」");
+    EXPECT_EQ(detail::find_event<Finished>(events)->end, BatchEnd::PAUSED);
+    EXPECT_EQ(s->pause_reason(),
+              (PauseReason{PauseCause::RISK,
+                           "微信提示「操作过于频繁，请稍后再试」，已暂停。请先在微信里确认账号状态，再点「继续」"}));
 
     // Resumed: the number that may have gone out is never applied to again,
     // even by another row that holds it.
@@ -480,14 +524,26 @@ TEST_F(EngineTest, TheDailyLimitStopsAfterTheRowThatReachesIt)
     auto events = run(*s);
     EXPECT_EQ(wechat.journal.size(), 1u);
     EXPECT_TRUE(wechat.notes.empty()) << "the row that reaches the limit gets no progress message";
-    EXPECT_EQ(detail::find_event<Finished>(events)->finished, true);
+    EXPECT_EQ(detail::find_event<Finished>(events)->end, BatchEnd::DAILY_LIMIT);
     EXPECT_EQ(load(data() / "checkpoint.json")->status, BatchStatus::PAUSED);
+
+    EXPECT_EQ(*detail::find_event<RoundSummary>(events), RoundSummary{.sent = 1});
 
     // Same day, Start again: nothing more is sent.
     auto again = make();
     events = run(*again);
     EXPECT_EQ(wechat.journal.size(), 1u);
     EXPECT_TRUE(logged("今日已发送 1 条申请，达到上限 1 条，不再发送"));
+    EXPECT_EQ(detail::find_event<Finished>(events)->end, BatchEnd::AT_LIMIT_AT_START);
+    EXPECT_EQ(detail::find_event<RoundSummary>(events), nullptr) << "nothing ran";
+
+    // A higher limit: the batch goes on, and its summary counts its rows of both runs.
+    settings.daily_limit = 5;
+    auto third = make();
+    events = run(*third);
+    EXPECT_EQ(wechat.journal.size(), 2u);
+    EXPECT_EQ(detail::find_event<Finished>(events)->end, BatchEnd::ALL_DONE);
+    EXPECT_EQ(*detail::find_event<RoundSummary>(events), RoundSummary{.sent = 2});
 }
 
 TEST_F(EngineTest, AHeldTableStopsTheBatchBeforeAnything)
@@ -499,8 +555,10 @@ TEST_F(EngineTest, AHeldTableStopsTheBatchBeforeAnything)
     EXPECT_TRUE(wechat.searched.empty());
     const Paused* paused = detail::find_event<Paused>(events);
     ASSERT_NE(paused, nullptr);
-    EXPECT_EQ(paused->reason,
-              "这些数据表正被别的程序打开着：输入数据.xlsx。请先在 Excel / WPS 里关掉它们，再点「开始」");
+    EXPECT_EQ(
+        paused->reason,
+        (PauseReason{PauseCause::SAVE_FAILED,
+                     "这些数据表正被别的程序打开着：输入数据.xlsx。请先在 Excel / WPS 里关掉它们，再点「开始」"}));
     EXPECT_TRUE(s->save_failed());
     EXPECT_FALSE(fs::exists(data() / "checkpoint.json"));
 }
@@ -520,7 +578,7 @@ TEST_F(EngineTest, AFullDiskEndsPausedWithItsOwnAdviceSaidOnce)
     const Paused* paused = detail::find_event<Paused>(events);
     ASSERT_NE(paused, nullptr);
     const std::string message = "保存失败：" + utils::path_text(output()) + "（磁盘空间不足：请先清理磁盘，腾出空间）";
-    EXPECT_EQ(paused->reason, message);
+    EXPECT_EQ(paused->reason, (PauseReason{PauseCause::SAVE_FAILED, message}));
     EXPECT_TRUE(s->save_failed());
     for (const std::string& line : log_lines) {
         EXPECT_FALSE(line.find("保存失败：保存失败") != std::string::npos) << line;
@@ -564,13 +622,15 @@ TEST_F(EngineTest, EnvironmentFailuresEndPausedAndAnUnexpectedErrorEndsWithAnErr
     wechat.main_present = false;
     auto s = make();
     auto events = run(*s);
-    EXPECT_EQ(detail::find_event<Paused>(events)->reason, "没找到微信主窗口，请先打开并登录微信");
+    EXPECT_EQ(detail::find_event<Paused>(events)->reason,
+              (PauseReason{PauseCause::ENVIRONMENT, "没找到微信主窗口，请先打开并登录微信"}));
 
     wechat.main_present = true;
     wechat.on_search = [](const std::string&) { throw wechat::StepTimeout("搜索号码", 15); };
     auto second = make();
     events = run(*second);
-    EXPECT_EQ(detail::find_event<Paused>(events)->reason, "「搜索号码」超过 15 秒");
+    EXPECT_EQ(detail::find_event<Paused>(events)->reason,
+              (PauseReason{PauseCause::WECHAT_STEP, "「搜索号码」超过 15 秒"}));
     EXPECT_EQ(load(data() / "checkpoint.json")->current_index, 1);
 
     wechat.on_search = [](const std::string&) { throw std::logic_error("boom"); };
@@ -579,6 +639,13 @@ TEST_F(EngineTest, EnvironmentFailuresEndPausedAndAnUnexpectedErrorEndsWithAnErr
     const EngineError* error = detail::find_event<EngineError>(events);
     ASSERT_NE(error, nullptr);
     EXPECT_EQ(error->message, "boom");
+    // An error the engine did not expect is an error in the log, not a line of information.
+    ASSERT_EQ(error_lines.size(), 1u);
+    EXPECT_NE(error_lines[0].find("未预期错误："), std::string::npos) << error_lines[0];
+    EXPECT_NE(error_lines[0].find("boom"), std::string::npos) << error_lines[0];
+    EXPECT_EQ(std::count_if(log_lines.begin(), log_lines.end(),
+                            [](const std::string& l) { return l.find("未预期错误") != std::string::npos; }),
+              0);
 }
 
 TEST_F(EngineTest, PlusHelpIsAskedAndTheClickedPositionRemembered)
@@ -623,7 +690,7 @@ TEST_F(EngineTest, AClickThatClosedTheMenuOpensItAgainThereAndTheStateLeavesWait
     write_input({{.name = "张三", .phone = "13800000001"}});
     auto s = make();
     int asked = 0;
-    std::vector<std::string> states_after_reply;
+    std::vector<RunState> states_after_reply;
     std::function<void()> answer = [&] {
         for (const auto& e : queue.drain()) {
             if (std::holds_alternative<NeedPlus>(e)) {
@@ -646,7 +713,7 @@ TEST_F(EngineTest, AClickThatClosedTheMenuOpensItAgainThereAndTheStateLeavesWait
         }
     }
     ASSERT_FALSE(states_after_reply.empty());
-    EXPECT_EQ(states_after_reply.front(), "运行中");
+    EXPECT_EQ(states_after_reply.front(), RunState::RUNNING);
 }
 
 TEST_F(EngineTest, TheAnswerNeverEndsTheBatchPaused)
@@ -656,7 +723,8 @@ TEST_F(EngineTest, TheAnswerNeverEndsTheBatchPaused)
     auto s = make();
     clock.after(1, [&] { s->reply_plus_help(PlusReplyKind::NEVER); });
     const auto events = run(*s);
-    EXPECT_EQ(detail::find_event<Paused>(events)->reason, "未能自动定位「+」按钮（用户选择先不处理）");
+    EXPECT_EQ(detail::find_event<Paused>(events)->reason,
+              (PauseReason{PauseCause::PLUS_DECLINED, "未能自动定位「+」按钮（用户选择先不处理）"}));
 }
 
 TEST_F(EngineTest, IntervalsAreDrawnBetweenTheBoundsAndCountTheTimeAlreadySpent)

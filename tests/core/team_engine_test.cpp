@@ -186,7 +186,8 @@ TEST_F(TeamEngineTest, ARegistryThatRefusesEndsTheBatchBeforeAnySend)
     EXPECT_TRUE(wechat.searched.empty());
     const Paused* paused = detail::find_event<Paused>(events);
     ASSERT_NE(paused, nullptr);
-    EXPECT_NE(paused->reason.find("请先把本机的 Nivora 升级"), std::string::npos);
+    EXPECT_EQ(paused->reason.cause, PauseCause::TEAM_DATABASE);
+    EXPECT_NE(paused->reason.message.find("请先把本机的 Nivora 升级"), std::string::npos);
     EXPECT_EQ(data::read_input_rows(input()).size(), 1u);
 }
 
@@ -199,7 +200,7 @@ TEST_F(TeamEngineTest, AStopBeforeTheRowIsRecordedGivesItsClaimBack)
     // A stop during the second row's search: nothing of it was sent.
     wechat.on_search = [&](const std::string& number) {
         if (number == "13800000002") {
-            scheduler->stop("用户停止");
+            scheduler->stop();
             throw wechat::Interrupted();
         }
     };

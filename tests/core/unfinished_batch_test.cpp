@@ -24,7 +24,10 @@ protected:
     {
         data::OutputWriter out(output());
         for (const int i : rows) {
-            Row row{.index = i, .name = "客户" + std::to_string(i), .phone = phone_of(i)};
+            Row row;
+            row.index = i;
+            row.name = "客户" + std::to_string(i);
+            row.phone = phone_of(i);
             row.set_state(Status::FAIL_NOTFOUND, "无法找到该用户");
             out.add(row);
         }

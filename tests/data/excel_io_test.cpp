@@ -221,10 +221,10 @@ TEST(ExcelIo, OpenTablesReportsHeldExistingTablesInOrder)
     for (const auto& p : {failed, input, dir / u8"临时添加数据.xlsx"}) {
         desktop.hold_file_open(utils::path_text(p), true);
     }
-    const TableList tables = {{"输入数据.xlsx", input},
-                              {"临时添加数据.xlsx", dir / u8"临时添加数据.xlsx"},  // missing: never reported
-                              {"输出结果.xlsx", output},
-                              {"未成功添加.xlsx", failed}};
+    const TablePaths tables = {.input = input,
+                               .temp = dir / u8"临时添加数据.xlsx",  // missing: never reported
+                               .output = output,
+                               .failed = failed};
     EXPECT_EQ(tables_open_elsewhere(desktop, tables), (std::vector<std::string>{"输入数据.xlsx", "未成功添加.xlsx"}));
 }
 
@@ -233,11 +233,11 @@ TEST(ExcelIo, TablePathsPutTheInputWhereTheSettingsSayAndTheRestInTheDataFolder)
     TempDir dir;
     test::ScopedEnv home("NIVORA_HOME", utils::path_text(dir.path()));
     Settings settings;
-    const TableList tables = table_paths(settings);
-    const TableList want = {{"输入数据.xlsx", dir / "data" / u8"输入数据.xlsx"},
-                            {"临时添加数据.xlsx", dir / "data" / u8"临时添加数据.xlsx"},
-                            {"输出结果.xlsx", dir / "data" / u8"输出结果.xlsx"},
-                            {"未成功添加.xlsx", dir / "data" / u8"未成功添加.xlsx"}};
+    const TablePaths tables = table_paths(settings);
+    const TablePaths want = {.input = dir / "data" / u8"输入数据.xlsx",
+                             .temp = dir / "data" / u8"临时添加数据.xlsx",
+                             .output = dir / "data" / u8"输出结果.xlsx",
+                             .failed = dir / "data" / u8"未成功添加.xlsx"};
     EXPECT_EQ(tables, want);
     settings.input_file = "";
     EXPECT_EQ(input_table_path(settings), dir / "data" / u8"输入数据.xlsx") << "a blank setting means the default";

@@ -19,13 +19,7 @@ constexpr year_month_day TODAY{year(2026), month(12), day(15)};
 OutputRow row(const std::string& status, const std::string& when, const std::string& phone = "13800000001",
               const std::string& used = "13800000001")
 {
-    OutputRow r;
-    r.name = "张三";
-    r.phone = phone;
-    r.used_phone = used;
-    r.status = status;
-    r.processed_at = when;
-    return r;
+    return OutputRow::from_texts({"", "张三", phone, "", "", status, "", used, when});
 }
 
 void write_ledger(const std::filesystem::path& path, const std::vector<OutputRow>& rows)

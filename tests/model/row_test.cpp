@@ -48,11 +48,8 @@ TEST(Status, AppliedToAndConsumedTellAFriendFromASend)
         EXPECT_EQ(applied_to(c.s, c.maybe_sent), c.applied) << label(c.s) << c.maybe_sent;
         EXPECT_EQ(consumed(c.s, c.maybe_sent), c.consumed) << label(c.s) << c.maybe_sent;
     }
-    Row row;
-    row.set_state(Status::FAIL_OTHER, "微信提示操作频繁，可能已发送，请人工确认");
-    EXPECT_TRUE(row.maybe_sent());
-    row.set_state(Status::FAIL_NOTFOUND);
-    EXPECT_FALSE(row.maybe_sent()) << "only a failure after the confirm click may have gone out";
+    EXPECT_TRUE(may_have_been_sent("微信提示操作频繁，可能已发送，请人工确认"));
+    EXPECT_FALSE(may_have_been_sent("搜不到"));
 }
 
 TEST(Row, DisplayName)

@@ -153,7 +153,7 @@ protected:
     }
 
     void put(core::Event e) { app->events().put(std::move(e)); }
-    std::string action() const { return app->status_panel()->text("action").toStdString(); }
+    std::string action() const { return app->status_panel()->text(StatusKey::ACTION).toStdString(); }
     // Pumps the engine's events until the condition holds.
     template <typename F> bool pump_until(F condition)
     {
@@ -186,29 +186,29 @@ TEST_F(AppTest, ButtonStatesFollowTheState)
 
 TEST_F(AppTest, EventPumpHandlesEveryKind)
 {
-    put(core::StatusUpdate{.state = "运行中", .today = "3"});
+    put(core::StatusUpdate{.state = core::RunState::RUNNING, .today = core::DailyCount{.success = 3, .sent = 3}});
     put(core::LogLine{"x"});
     put(core::RowRecorded{.index = 1});
     app->handle_pending_events();
-    EXPECT_EQ(app->status_panel()->text("state"), "运行中");
-    EXPECT_EQ(app->status_panel()->text("today"), "3");
+    EXPECT_EQ(app->status_panel()->text(StatusKey::STATE), "运行中");
+    EXPECT_EQ(app->status_panel()->text(StatusKey::TODAY), "3");
     EXPECT_EQ(app->events().size(), 0u);
 
     app->set_state(UiState::RUNNING);
-    put(core::Paused{"用户暂停"});
+    put(core::Paused{{core::PauseCause::USER}});
     app->handle_pending_events();
     EXPECT_EQ(app->state(), UiState::PAUSED);
     put(core::Resumed{});
     app->handle_pending_events();
     EXPECT_EQ(app->state(), UiState::RUNNING);
-    put(core::Finished{.finished = false, .success = 4});
+    put(core::Finished{.end = core::BatchEnd::PAUSED, .today = {.success = 4, .sent = 4}});
     app->handle_pending_events();
     EXPECT_EQ(app->state(), UiState::PAUSED);
-    EXPECT_EQ(app->status_panel()->text("today"), "4");
-    put(core::Finished{});
+    EXPECT_EQ(app->status_panel()->text(StatusKey::TODAY), "4");
+    put(core::Finished{.end = core::BatchEnd::NOTHING_TO_DO});
     app->handle_pending_events();
     EXPECT_EQ(app->state(), UiState::IDLE);
-    EXPECT_EQ(app->status_panel()->text("today"), "0");
+    EXPECT_EQ(app->status_panel()->text(StatusKey::TODAY), "0");
 
     // F9 in idle does nothing; hotkey events act like the buttons.
     put(core::HotkeyResume{});
@@ -334,7 +334,12 @@ TEST_F(AppTest, ARunGoesFromStartToIdleAndDiscardsOldEvents)
     EXPECT_TRUE(fs::exists(config()));
     ASSERT_TRUE(pump_until([&] { return app->state() == UiState::IDLE; }));
     EXPECT_EQ(wechat.sent_to("13800138000"), 1);
-    EXPECT_EQ(app->status_panel()->text("today"), "1");
+    EXPECT_EQ(app->status_panel()->text(StatusKey::TODAY), "1");
+    // No row is under way any more: the round's outcome stands where the last row's stood.
+    EXPECT_EQ(app->status_panel()->text(StatusKey::RESULT), "本轮：已发送申请 1");
+    EXPECT_EQ(app->status_panel()->text(StatusKey::CURRENT), "—");
+    EXPECT_EQ(app->status_panel()->text(StatusKey::VERIFY), "—");
+    EXPECT_EQ(app->status_panel()->text(StatusKey::PROGRESS), "第 1 / 1 条");
 }
 
 // Holds the worker inside a search until released.
@@ -429,7 +434,7 @@ TEST_F(AppTest, ClosingDuringARunAsksThenStops)
     prompter.on_ask = [&] { gate.open = true; };
     EXPECT_TRUE(app->run().confirm_close());
     EXPECT_FALSE(app->run().scheduler()->running());
-    EXPECT_EQ(app->run().scheduler()->paused_reason(), "退出时主动停止");
+    EXPECT_EQ(app->run().scheduler()->pause_reason(), core::PauseReason{core::PauseCause::CLOSING});
     EXPECT_TRUE(fs::exists(config()));
 }
 
@@ -471,7 +476,7 @@ TEST_F(AppTest, PlusHelpRepliesReachTheEngine)
         }
         if (c.end == UiState::PAUSED) {
             // "继续" takes the batch up again where it stood.
-            EXPECT_EQ(app->status_panel()->text("state"), "已暂停");
+            EXPECT_EQ(app->status_panel()->text(StatusKey::STATE), "已暂停");
             app->on_start();
             EXPECT_EQ(app->state(), UiState::RUNNING);
             ASSERT_TRUE(pump_until([&] { return app->state() == UiState::IDLE; })) << c.button;
@@ -584,6 +589,10 @@ fs::path write_sheet(const fs::path& path, std::vector<std::string_view> headers
 
 TEST_F(AppTest, DroppedFileIsOfferedAndImported)
 {
+    // What the last batch left on the panel.
+    put(core::StatusUpdate{.current = "丁公司 | 王五", .progress = "第 30 / 30 条", .result = "已发送申请"});
+    put(core::BatchProgress{.done = 30, .total = 30});
+    app->handle_pending_events();
     write_sheet(data() / u8"名单.xlsx", {"公司", "姓名", "手机号"},
                 {{"甲公司", "张三", "13800138000"}, {"乙公司", "李四", "13900139000"}});
     prompter.answers = {true};
@@ -591,6 +600,11 @@ TEST_F(AppTest, DroppedFileIsOfferedAndImported)
     ASSERT_EQ(prompter.shown.size(), 1u);
     EXPECT_EQ(prompter.shown[0].title, "发现待导入的文件");
     EXPECT_EQ(action(), "已导入 2 条到输入数据（原文件已移到 data\\已导入）");
+    // The last batch's row and bars no longer describe the table.
+    EXPECT_EQ(app->status_panel()->text(StatusKey::PROGRESS), "—");
+    EXPECT_EQ(app->status_panel()->text(StatusKey::CURRENT), "—");
+    EXPECT_EQ(app->status_panel()->text(StatusKey::RESULT), "—");
+    EXPECT_TRUE(app->progress_view()->isHidden());
     EXPECT_EQ(data::read_input_rows(input()).size(), 2u);
     EXPECT_TRUE(fs::exists(data() / u8"已导入" / u8"名单.xlsx"));
 
@@ -635,7 +649,7 @@ TEST_F(AppTest, ADamagedSettingsFileKeepsWhatItCanAndSaysSoOnce)
     EXPECT_EQ(second.settings().tag, "同事");
     EXPECT_EQ(second.settings().daily_limit, data::DEFAULTS.daily_limit);
     EXPECT_EQ(
-        second.status_panel()->text("action").toStdString(),
+        second.status_panel()->text(StatusKey::ACTION).toStdString(),
         "设置文件 config.json 有损坏：2 项设置读不出，已恢复默认（daily_limit、greeting_text），其余设置都已保留；"
         "原文件另存为 config.json.bak");
     EXPECT_TRUE(fs::exists(dir.path() / "config.json.bak"));
@@ -644,7 +658,7 @@ TEST_F(AppTest, ADamagedSettingsFileKeepsWhatItCanAndSaysSoOnce)
     data::save(second.settings(), config());
     MainWindow third(make_deps(), std::nullopt);
     EXPECT_EQ(third.settings().tag, "同事");
-    EXPECT_EQ(third.status_panel()->text("action").toStdString(), "—");
+    EXPECT_EQ(third.status_panel()->text(StatusKey::ACTION).toStdString(), "—");
 }
 
 TEST_F(AppTest, SavingTheImportMappingKeepsThePlusPositionTheEngineStored)
@@ -880,12 +894,12 @@ TEST_F(AppTest, ProgressBarsAndTheExpectedEndFollowTheBatch)
         app->handle_pending_events();
     }
     EXPECT_EQ(view->pace().rows, 2);
-    EXPECT_EQ(view->today_text(), "已发 4 / 5");
+    EXPECT_EQ(view->today_text(), "已发送申请 4 / 5");
     // The limit (one send left) comes before the 8 rows left.
     EXPECT_NE(view->finish_text().indexOf("达到每日上限（约 5 分钟）"), -1) << view->finish_text().toStdString();
 
     // An hour paused is not part of the pace.
-    put(core::Paused{"用户暂停"});
+    put(core::Paused{{core::PauseCause::USER}});
     app->handle_pending_events();
     EXPECT_NE(view->finish_text().indexOf("继续后重新计算"), -1);
     clock.sleep(std::chrono::hours(1));
@@ -904,23 +918,28 @@ TEST_F(AppTest, ThePauseThatNeedsTheUserAndTheEndAreTold)
     const struct {
         const char* what;
         core::Event event;
-        QString action;
         std::optional<QString> line;
     } cases[] = {
-        {"the user's own pause", core::Paused{"用户暂停"}, "", std::nullopt},
-        {"leaving the program", core::Paused{"退出时主动停止"}, "", std::nullopt},
-        {"a risk prompt", core::Paused{"微信提示「操作过于频繁」，已暂停。\n请先确认"}, "",
+        {"the user's own pause", core::Paused{{core::PauseCause::USER}}, std::nullopt},
+        {"leaving the program", core::Paused{{core::PauseCause::CLOSING}}, std::nullopt},
+        {"the user's own stop", core::Paused{{core::PauseCause::STOPPED}}, std::nullopt},
+        {"the user pressed 暂停任务 in the \"+\" help",
+         core::Paused{{core::PauseCause::PLUS_DECLINED, "未能自动定位「+」按钮（用户选择先不处理）"}}, std::nullopt},
+        {"a risk prompt", core::Paused{{core::PauseCause::RISK, "微信提示「操作过于频繁」，已暂停。\n请先确认"}},
          "微信提示「操作过于频繁」，已暂停。 请先确认"},
-        {"the daily limit", core::Finished{.finished = true, .success = 50}, "今日已发 50 个，已到上限",
-         "今日成功 50 个。今日已发 50 个，已到上限"},
-        {"an end in a pause was told by its pause", core::Finished{.finished = false}, "已暂停", std::nullopt},
-        {"nothing to run", core::Finished{}, "", std::nullopt},
-        {"an error", core::EngineError{"磁盘满了"}, "", "出错：磁盘满了"},
-        {"the plus", core::NeedPlus{}, "", "没认出微信的「+」，请在微信里点一下「+」"},
-        {"a row", core::RowRecorded{}, "", std::nullopt},
+        {"the daily limit",
+         core::Finished{.end = core::BatchEnd::DAILY_LIMIT, .today = {.success = 52, .sent = 50}, .daily_limit = 50},
+         "今日成功 52 个。今日已发送 50 条申请，达到上限 50 条，已自动停止；第二天或调高上限后点「开始」继续"},
+        {"every row done", core::Finished{.end = core::BatchEnd::ALL_DONE, .today = {.success = 3, .sent = 2}},
+         "今日成功 3 个。全部处理完毕"},
+        {"an end in a pause was told by its pause", core::Finished{.end = core::BatchEnd::PAUSED}, std::nullopt},
+        {"nothing to run", core::Finished{.end = core::BatchEnd::NOTHING_TO_DO}, std::nullopt},
+        {"an error", core::EngineError{"磁盘满了"}, "出错：磁盘满了"},
+        {"the plus", core::NeedPlus{}, "没认出微信的「+」，请在微信里点一下「+」"},
+        {"a row", core::RowRecorded{}, std::nullopt},
     };
     for (const auto& c : cases) {
-        const auto notice = notice_for(c.event, c.action);
+        const auto notice = notice_for(c.event);
         ASSERT_EQ(notice.has_value(), c.line.has_value()) << c.what;
         if (notice) {
             EXPECT_EQ(notice->line, *c.line) << c.what;
@@ -930,8 +949,10 @@ TEST_F(AppTest, ThePauseThatNeedsTheUserAndTheEndAreTold)
     // Through the window: the reason reaches the notification and the
     // window is not raised over WeChat.
     app->set_state(UiState::RUNNING);
-    put(core::StatusUpdate{.action = "保存失败：请先关闭 data 文件夹里的 Excel 表，再点「继续」重试"});
-    put(core::Paused{"保存失败：请先关闭 data 文件夹里的 Excel 表，再点「继续」重试"});
+    const core::PauseReason save_failed{core::PauseCause::SAVE_FAILED,
+                                        "保存失败：请先关闭 data 文件夹里的 Excel 表，再点「继续」重试"};
+    put(core::StatusUpdate{.action = save_failed, .state = core::RunState::SAVE_FAILED});
+    put(core::Paused{save_failed});
     app->handle_pending_events();
     ASSERT_TRUE(app->attention().last().has_value());
     EXPECT_EQ(app->attention().last()->title, "Nivora 已暂停，需要你处理");

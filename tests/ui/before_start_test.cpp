@@ -33,7 +33,10 @@ protected:
         write_input(contacts(n));
         data::OutputWriter out(output());
         for (int i = 1; i <= done; ++i) {
-            model::Row row{.index = i, .name = "客户" + std::to_string(i), .phone = phone_of(i)};
+            model::Row row;
+            row.index = i;
+            row.name = "客户" + std::to_string(i);
+            row.phone = phone_of(i);
             row.set_state(model::Status::SUCCESS_SENT);
             out.add(row);
         }
@@ -49,7 +52,7 @@ TEST_F(BeforeStartTest, AnUnfinishedBatchIsToldAfterARestartAndStartTakesItUpThe
     leave_unfinished(33, 11);
     open_window();
     EXPECT_EQ(action(), "上次第 12 / 33 条没跑完，点「开 始」从这里继续");
-    EXPECT_EQ(app->status_panel()->text("state"), "空闲");
+    EXPECT_EQ(app->status_panel()->text(StatusKey::STATE), "空闲");
     EXPECT_EQ(app->start_button()->text(), "开 始");
 
     // Rows added before Start are counted as the batch will count them.
@@ -69,14 +72,14 @@ TEST_F(BeforeStartTest, AnUnfinishedBatchIsToldAfterARestartAndStartTakesItUpThe
 
 TEST_F(BeforeStartTest, NothingIsSaidWithoutAnUnfinishedBatchAndALaterMessageIsNotReplaced)
 {
-    EXPECT_EQ(app->status_panel()->text("action"), EMPTY_VALUE);
+    EXPECT_EQ(app->status_panel()->text(StatusKey::ACTION), EMPTY_VALUE);
 
     leave_unfinished(5, 2);
     model::Checkpoint finished = *model::load(utils::checkpoint_path());
     finished.status = model::BatchStatus::FINISHED;
     model::save(finished, utils::checkpoint_path(), clock);
     open_window();
-    EXPECT_EQ(app->status_panel()->text("action"), EMPTY_VALUE) << "a finished batch is not taken up";
+    EXPECT_EQ(app->status_panel()->text(StatusKey::ACTION), EMPTY_VALUE) << "a finished batch is not taken up";
 
     finished.status = model::BatchStatus::PAUSED;
     model::save(finished, utils::checkpoint_path(), clock);
@@ -85,9 +88,9 @@ TEST_F(BeforeStartTest, NothingIsSaidWithoutAnUnfinishedBatchAndALaterMessageIsN
     // Emptying the table makes the next Start a new batch: the line goes.
     write_input({});
     app->handle_pending_events();
-    EXPECT_EQ(app->status_panel()->text("action"), EMPTY_VALUE);
+    EXPECT_EQ(app->status_panel()->text(StatusKey::ACTION), EMPTY_VALUE);
     // Another message stays where it is when the table changes again.
-    app->status_panel()->set("action", "已导入 9 条到输入数据");
+    app->status_panel()->set(StatusKey::ACTION, "已导入 9 条到输入数据");
     write_input(contacts(5));
     app->handle_pending_events();
     EXPECT_EQ(action(), "已导入 9 条到输入数据");

@@ -33,8 +33,8 @@ TEST_F(HelpDialogTest, TheQuestionMarkExplainsTheBatchTheTablesTheStatesF9AndThe
     // Every table under the name it has on disk, every state as the panel shows it,
     // and the buttons under their own words.
     std::vector<std::string> named;
-    for (const auto& [name, path] : data::table_paths(app->settings())) {
-        named.push_back(name);
+    for (const std::string_view name : {data::INPUT_NAME, data::TEMP_NAME, data::OUTPUT_NAME, data::FAILED_NAME}) {
+        named.emplace_back(name);
     }
     for (const char* more : {"历史数据", "已导入", "config.json", "checkpoint.json", "logs", "F9"}) {
         named.push_back(more);

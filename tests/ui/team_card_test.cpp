@@ -101,9 +101,9 @@ TEST_F(TeamCardTest, TheStatusPanelShowsTheTeamRowOnlyOnceItHasFigures)
         return false;
     };
     EXPECT_FALSE(row_visible());
-    panel.set("team", "团队今日：已占用 4，已发送 3，同事已加跳过 1");
+    panel.set(StatusKey::TEAM, "团队今日：已占用 4，已发送 3，同事已加跳过 1");
     EXPECT_TRUE(row_visible());
-    EXPECT_EQ(panel.text("team").toStdString(), "团队今日：已占用 4，已发送 3，同事已加跳过 1");
+    EXPECT_EQ(panel.text(StatusKey::TEAM).toStdString(), "团队今日：已占用 4，已发送 3，同事已加跳过 1");
     panel.reset();
     EXPECT_FALSE(row_visible());
 }

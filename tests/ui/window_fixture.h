@@ -126,7 +126,7 @@ protected:
         app.reset();
     }
 
-    std::string action() const { return app->status_panel()->text("action").toStdString(); }
+    std::string action() const { return app->status_panel()->text(ui::StatusKey::ACTION).toStdString(); }
     template <typename F> bool pump_until(F condition)
     {
         return process_until([&] {

@@ -74,16 +74,11 @@ data::LedgerStats sample_stats()
             while (pick >= weights[k]) {
                 pick -= weights[k++];
             }
-            data::OutputRow row;
-            row.phone = "13800001111";
             // Only rows that reached someone used a number.
             const bool second = static_cast<int>(random.randint(0, 99)) < 12;
-            if (k < 2) {
-                row.used_phone = second ? "13900002222" : "13800001111";
-            }
-            row.status = statuses[k];
-            row.processed_at = std::string(date) + " 10:00:00";
-            rows.push_back(row);
+            const std::string used = k < 2 ? (second ? "13900002222" : "13800001111") : "";
+            rows.push_back(data::OutputRow::from_texts(
+                {"", "", "13800001111", "", "", statuses[k], "", used, std::string(date) + " 10:00:00"}));
         }
     }
     return data::count_outcomes(rows, today, ui::STATS_DAYS);
@@ -153,7 +148,7 @@ int main(int argc, char** argv)
     window.on_start();
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 300000 && window.status_panel()->text("today") == "0") {
+    while (t.elapsed() < 300000 && window.status_panel()->text(ui::StatusKey::TODAY) == "0") {
         window.handle_pending_events();
         settle(100);
     }
