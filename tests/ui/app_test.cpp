@@ -109,7 +109,7 @@ protected:
     nivora::test::TempDir dir;
     nivora::test::ScopedEnv home{"NIVORA_HOME", utils::path_text(dir.path())};
     LoopClock clock;
-    platform::sim::SimDesktop desktop{clock};
+    sim::SimDesktop desktop{clock};
     FakeWeChat wechat;
     ScriptedPrompter prompter;
     std::unique_ptr<MainWindow> app;
@@ -483,10 +483,10 @@ TEST_F(AppTest, PlusHelpRepliesReachTheEngine)
 TEST_F(AppTest, ClickWatchIgnoresClicksOutsideAndTimesOutAfter900Seconds)
 {
     // A click outside, then one inside, each held for a moment.
-    desktop.schedule(100, [](platform::sim::SimDesktop& d) { d.user_press({500, 500}); });
-    desktop.schedule(100.3, [](platform::sim::SimDesktop& d) { d.user_release(); });
-    desktop.schedule(200, [](platform::sim::SimDesktop& d) { d.user_press({20, 30}); });
-    desktop.schedule(200.3, [](platform::sim::SimDesktop& d) { d.user_release(); });
+    desktop.schedule(100, [](sim::SimDesktop& d) { d.user_press({500, 500}); });
+    desktop.schedule(100.3, [](sim::SimDesktop& d) { d.user_release(); });
+    desktop.schedule(200, [](sim::SimDesktop& d) { d.user_press({20, 30}); });
+    desktop.schedule(200.3, [](sim::SimDesktop& d) { d.user_release(); });
     put(core::NeedPlus{.rect = {0, 0, 100, 100}, .minutes = 5});
     app->handle_pending_events();
     ASSERT_TRUE(test::process_until([&] { return app->flows().plus_help.dialog() == nullptr; }));
