@@ -73,7 +73,7 @@ using bench::Span;
 using bench::thread_cpu;
 using bench::Total;
 using bench::wall_seconds;
-namespace simwx = platform::sim::wechat;
+namespace simwx = sim::wechat;
 
 struct Counters {
     Total mandated;  // sleeps the engine asked for
@@ -326,14 +326,14 @@ int main(int argc, char** argv)
     Counters counters;
     const double load_wall = wall_seconds();
     const double load_cpu = process_cpu();
-    wechat::set_ocr_engine(std::make_unique<TimedOcr>(wechat::make_ppocr_engine(), counters));
+    TimedOcr ocr(wechat::make_ppocr_engine(), counters);
     std::printf("OCR models loaded: %.2f s wall, %.2f s CPU; peak memory so far %.1f MiB\n", wall_seconds() - load_wall,
                 process_cpu() - load_cpu, peak_mib());
 
     // The simulator keeps the plain system clock: its response delays are
     // WeChat's, not waits the engine chose.
     const simwx::Scenario scenario = bench_scenario();
-    platform::sim::SimDesktop desktop(utils::system_clock(), simwx::desktop_config(scenario));
+    sim::SimDesktop desktop(utils::system_clock(), simwx::desktop_config(scenario));
     auto client = simwx::WeChatClient::launch(desktop, scenario);
     bench::TimedDesktop timed(desktop, counters.sim);
     MandatedClock clock(counters);
@@ -350,7 +350,7 @@ int main(int argc, char** argv)
         core::Scheduler scheduler(
             settings, queue, {},
             core::SchedulerDeps{.desktop = timed,
-                                .make_port = core::make_actions_port_factory(timed, clock, random),
+                                .make_port = core::make_actions_port_factory(timed, ocr, clock, random),
                                 .clock = clock,
                                 .random = random,
                                 .config_path = utils::config_path(),
@@ -384,7 +384,6 @@ int main(int argc, char** argv)
         batch_end = take_snapshot(counters);
         scheduler.join(60);
     }
-    wechat::set_ocr_engine(nullptr);
 
     std::printf("\nPer contact, seconds (wall = W, CPU = C). A contact runs from its first status line to the next "
                 "contact's,\nits interval inside. waits: sleeps the engine asked for; ratio: wall / waits; -sim: the "

@@ -43,7 +43,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace nivora;
-namespace simwx = platform::sim::wechat;
+namespace simwx = sim::wechat;
 
 // CPU time of the process, in milliseconds.
 double cpu_ms() { return bench::process_cpu() * 1000.0; }
@@ -107,10 +107,10 @@ int main(int argc, char** argv)
     settings.interval_max = 5;
 
     utils::FakeClock clock(utils::from_local(2026, 12, 15, 8, 0, 0));
-    platform::sim::SimDesktop desktop(clock, simwx::desktop_config(scenario));
+    sim::SimDesktop desktop(clock, simwx::desktop_config(scenario));
     auto client = simwx::WeChatClient::launch(desktop, scenario);
     bench::Total ocr_cpu;
-    wechat::set_ocr_engine(std::make_unique<TimedOcr>(std::make_unique<wechat::SimOcr>(desktop, *client), ocr_cpu));
+    TimedOcr ocr(std::make_unique<sim::SimOcr>(desktop, *client), ocr_cpu);
     bench::DesktopTime desktop_time;
     bench::TimedDesktop timed(desktop, desktop_time);
     auto random = std::make_shared<utils::Random>(7);
@@ -123,7 +123,7 @@ int main(int argc, char** argv)
         core::Scheduler scheduler(
             settings, queue, {},
             core::SchedulerDeps{.desktop = timed,
-                                .make_port = core::make_actions_port_factory(timed, clock, random),
+                                .make_port = core::make_actions_port_factory(timed, ocr, clock, random),
                                 .clock = clock,
                                 .random = random,
                                 .config_path = utils::config_path(),
@@ -133,7 +133,6 @@ int main(int argc, char** argv)
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu_total = cpu_ms() - cpu_start;
-    wechat::set_ocr_engine(nullptr);
 
     std::printf("rows: %d, applications sent: %zu, events: %zu\n", rows, client->applications().size(), events);
     std::printf("wall time: %.2f s, %.1f rows/s (%.1f ms per row); simulated time: %.0f s\n", seconds, rows / seconds,

@@ -8,6 +8,8 @@
 # anywhere writable. A ZIP always, and an NSIS installer when makensis is
 # found.
 # Elsewhere: bin/nivora with share/nivora/assets, as a tarball.
+# Only the product is installed: nivora-demo (which links the simulator), the
+# tools and the tests have no install rule and stay out of every package.
 include(${CMAKE_CURRENT_LIST_DIR}/windows/WindowsResources.cmake)
 nivora_app_version(NIVORA_PACKAGE_VERSION)
 

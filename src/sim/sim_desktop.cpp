@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-namespace nivora::platform::sim {
+namespace nivora::sim {
 namespace {
 
 // Where Windows parks a minimised window.
@@ -625,37 +625,6 @@ void SimDesktop::move_window(WindowId w, Rect r)
     }
 }
 
-void SimDesktop::set_title(WindowId w, std::string title)
-{
-    auto lock = enter();
-    if (SimWindow* win = find(w)) {
-        win->title = std::move(title);
-    }
-}
-
-void SimDesktop::set_caption(WindowId w, bool caption)
-{
-    auto lock = enter();
-    if (SimWindow* win = find(w)) {
-        win->caption = caption;
-    }
-}
-
-void SimDesktop::set_background(WindowId w, Rgb c)
-{
-    auto lock = enter();
-    if (SimWindow* win = find(w)) {
-        win->background = c;
-    }
-}
-
-Program* SimDesktop::program_of(WindowId w)
-{
-    auto lock = enter();
-    const SimWindow* win = find(w);
-    return win == nullptr ? nullptr : win->program;
-}
-
 std::vector<WindowId> SimDesktop::windows_of(const Program& p)
 {
     auto lock = enter();
@@ -810,12 +779,6 @@ std::vector<std::string> SimDesktop::opened_files()
     return opened_;
 }
 
-int SimDesktop::dpi_awareness_calls()
-{
-    auto lock = enter();
-    return dpi_calls_;
-}
-
 int SimDesktop::process_image_calls()
 {
     auto lock = enter();
@@ -830,4 +793,4 @@ void SimDesktop::schedule(double at, std::function<void(SimDesktop&)> fn)
     scheduled_.insert(pos, Scheduled{at, std::move(fn)});
 }
 
-}  // namespace nivora::platform::sim
+}  // namespace nivora::sim

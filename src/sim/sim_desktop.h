@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/desktop.h"
+#include "sim/desktop_types.h"
 #include "utils/clock.h"
 
 #include <functional>
@@ -20,7 +20,7 @@
 // draw their windows' pixels. One recursive mutex guards everything; a
 // program's callbacks run under it, on the thread that caused the event, and
 // may call the desktop back.
-namespace nivora::platform::sim {
+namespace nivora::sim {
 
 class SimDesktop;
 
@@ -161,11 +161,6 @@ public:
     void minimize(WindowId w);
     void show(WindowId w, bool visible);
     void move_window(WindowId w, Rect r);
-    void set_title(WindowId w, std::string title);
-    void set_caption(WindowId w, bool caption);
-    void set_background(WindowId w, Rgb c);
-    // The program that owns the window; nullptr for no window.
-    Program* program_of(WindowId w);
     // The program's live windows, in Z order.
     std::vector<WindowId> windows_of(const Program& p);
     // The top visible, not minimised window under the point; 0 for none.
@@ -200,7 +195,6 @@ public:
     void clear_events();
     // Paths opened with the default program, in order.
     std::vector<std::string> opened_files();
-    int dpi_awareness_calls();
     // How often a process image was asked for: the costly query on Windows.
     int process_image_calls();
 
@@ -286,4 +280,4 @@ private:
     bool open_refused_ = false;
 };
 
-}  // namespace nivora::platform::sim
+}  // namespace nivora::sim

@@ -6,10 +6,13 @@
 #include <cmath>
 #include <mutex>
 
-namespace nivora::wechat {
+namespace nivora::sim {
 
-using platform::Image;
-using platform::Rect;
+using nivora::wechat::make_item;
+using nivora::wechat::OcrItem;
+using nivora::wechat::PointF;
+using nivora::wechat::reading_tiles;
+using nivora::wechat::sort_reading_order;
 
 namespace {
 
@@ -28,10 +31,7 @@ bool legible(const OcrItem& item, const Image& image)
 
 }  // namespace
 
-SimOcr::SimOcr(platform::sim::SimDesktop& desktop, platform::sim::wechat::WeChatClient& client)
-    : desktop_(desktop), client_(client)
-{
-}
+SimOcr::SimOcr(SimDesktop& desktop, wechat::WeChatClient& client) : desktop_(desktop), client_(client) {}
 
 std::optional<Rect> SimOcr::source_of(const Image& image)
 {
@@ -98,4 +98,4 @@ std::vector<OcrItem> SimOcr::read_rect(const Rect& rect)
     return items;
 }
 
-}  // namespace nivora::wechat
+}  // namespace nivora::sim

@@ -13,28 +13,28 @@
 // real engine is tested on the same pixels separately. Like the real engine,
 // it loses text that its detector's downscale of a large image makes too
 // small to see.
-namespace nivora::wechat {
+namespace nivora::sim {
 
-class SimOcr final : public OcrEngine {
+class SimOcr final : public nivora::wechat::OcrEngine {
 public:
-    SimOcr(platform::sim::SimDesktop& desktop, platform::sim::wechat::WeChatClient& client);
+    SimOcr(SimDesktop& desktop, wechat::WeChatClient& client);
 
     // Finds the screen rectangle the image was captured from (a window of the
     // desktop, a reading tile of one, or the whole virtual screen, with
     // identical pixels) and gives the client's texts visible there that stay
     // legible. An image that matches no rectangle gives no items.
-    std::vector<OcrItem> read(const platform::Image& image) override;
+    std::vector<nivora::wechat::OcrItem> read(const Image& image) override;
 
     // The items of a known screen rectangle, relative to its top-left corner;
     // every text, however large the rectangle.
-    std::vector<OcrItem> read_rect(const platform::Rect& rect);
+    std::vector<nivora::wechat::OcrItem> read_rect(const Rect& rect);
 
     // The rectangle the image was captured from, if any.
-    std::optional<platform::Rect> source_of(const platform::Image& image);
+    std::optional<Rect> source_of(const Image& image);
 
 private:
-    platform::sim::SimDesktop& desktop_;
-    platform::sim::wechat::WeChatClient& client_;
+    SimDesktop& desktop_;
+    wechat::WeChatClient& client_;
 };
 
-}  // namespace nivora::wechat
+}  // namespace nivora::sim

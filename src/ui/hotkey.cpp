@@ -36,16 +36,23 @@ bool HotkeyWatch::step(std::optional<bool> down)
         return false;
     }
     if (*down && !down_) {
-        const UiState s = run_.state();
-        if (s == UiState::RUNNING) {
-            events_.put(core::HotkeyPause{});
-        } else if (s == UiState::PAUSED) {
-            events_.put(core::HotkeyResume{});
-        }
+        press();
     }
     down_ = *down;
     return true;
 }
+
+void HotkeyWatch::press()
+{
+    const UiState s = run_.state();
+    if (s == UiState::RUNNING) {
+        events_.put(core::HotkeyPause{});
+    } else if (s == UiState::PAUSED) {
+        events_.put(core::HotkeyResume{});
+    }
+}
+
+bool HotkeyWatch::reads_key_anywhere() { return system_.key_down(platform::VK_F9_CODE).has_value(); }
 
 void HotkeyWatch::loop()
 {

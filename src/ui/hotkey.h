@@ -14,6 +14,8 @@ class Desktop;
 
 // F9 as Pause and Continue: a thread reads the key every 0.12 s and puts one
 // event on the queue per press, which the window handles like its buttons.
+// Where the key cannot be read from outside the program (the Linux desktop),
+// the window takes it as a shortcut instead.
 namespace nivora::ui {
 
 class RunControl;
@@ -31,6 +33,10 @@ public:
     void start();
     // One reading of F9; false when the key state could not be read.
     bool step(std::optional<bool> down);
+    // One press: Pause while running, Continue while paused.
+    void press();
+    // Whether the desktop tells the key's state whatever window has the focus.
+    bool reads_key_anywhere();
 
 private:
     void loop();

@@ -136,7 +136,7 @@ bool chat_title_is(ActionFrame& frame, const platform::Rect& rect, const std::st
     const double until = frame.clock().monotonic() + seconds;
     while (true) {
         frame.check_step();
-        const auto items = ocr(capture(frame.desktop(), rect));
+        const auto items = frame.ocr().read(capture(frame.desktop(), rect));
         std::vector<OcrItem> title;
         for (const OcrItem& it : items) {
             if (it.cy < rect.height() * TITLE_ZONE_BOTTOM && it.cx >= rect.width() * TITLE_ZONE_LEFT) {

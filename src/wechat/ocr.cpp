@@ -55,26 +55,15 @@ std::filesystem::path default_model_dir()
     return utils::asset_path("ocr");
 }
 
-namespace {
+LazyOcrEngine::LazyOcrEngine(Maker make) : make_(make ? std::move(make) : Maker([] { return make_ppocr_engine(); })) {}
 
-std::mutex engine_lock;
-std::unique_ptr<OcrEngine> engine;
-
-}  // namespace
-
-OcrEngine& ocr_engine()
+std::vector<OcrItem> LazyOcrEngine::read(const platform::Image& image)
 {
-    std::lock_guard guard(engine_lock);
-    if (!engine) {
-        engine = make_ppocr_engine();
+    std::lock_guard guard(mutex_);
+    if (!engine_) {
+        engine_ = make_();
     }
-    return *engine;
-}
-
-void set_ocr_engine(std::unique_ptr<OcrEngine> e)
-{
-    std::lock_guard guard(engine_lock);
-    engine = std::move(e);
+    return engine_->read(image);
 }
 
 }  // namespace nivora::wechat

@@ -5,7 +5,9 @@
 #include <array>
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -75,11 +77,23 @@ std::filesystem::path default_model_dir();
 // missing. Not thread-safe: one reader at a time.
 std::unique_ptr<OcrEngine> make_ppocr_engine(const PpOcrOptions& options = {});
 
-// The process's engine, made on first use (the product engine unless one was
-// installed before). Loading models is slow, so it is made once.
-OcrEngine& ocr_engine();
-// Installs the engine later calls of ocr_engine() use (the simulator's, a
-// test's); nullptr drops it so that the next call makes the product engine.
-void set_ocr_engine(std::unique_ptr<OcrEngine> engine);
+// An engine made at its first read and kept: loading the models is slow.
+// While it cannot be made (no models, a build without the engine), every read
+// tries again and throws the OcrError, so the missing engine is reported
+// where the screen is read. Reads take turns, so one engine can serve the
+// batch's worker and the window's self-check.
+class LazyOcrEngine final : public OcrEngine {
+public:
+    using Maker = std::function<std::unique_ptr<OcrEngine>()>;
+    // By default the product engine with its default options.
+    explicit LazyOcrEngine(Maker make = {});
+
+    std::vector<OcrItem> read(const platform::Image& image) override;
+
+private:
+    Maker make_;
+    std::mutex mutex_;
+    std::unique_ptr<OcrEngine> engine_;
+};
 
 }  // namespace nivora::wechat

@@ -3,6 +3,7 @@
 #include "platform/desktop.h"
 #include "utils/clock.h"
 #include "wechat/locator.h"
+#include "wechat/ocr.h"
 
 #include <filesystem>
 #include <functional>
@@ -36,13 +37,16 @@ struct SelfCheckReport {
     std::vector<std::string> lines() const;
 };
 
-// Runs the checks in order. With no locator a new one over the default file
-// is made; a sink, when given, receives every line unless WeChat's main
-// window was not found. Capture and OCR failures are not caught; the main
-// window never stays topmost.
-SelfCheckReport run_self_check(platform::Desktop& desktop, utils::Clock& clock,
+// Runs the checks in order, reading the screen with `ocr`. With no locator a
+// new one over the default file is made; a sink, when given, receives every
+// line unless WeChat's main window was not found. Capture and OCR failures
+// are not caught; the main window never stays topmost.
+SelfCheckReport run_self_check(platform::Desktop& desktop, OcrEngine& ocr, utils::Clock& clock,
                                std::shared_ptr<const Locator> locator = nullptr,
                                const std::function<void(const std::string&)>& sink = {});
+
+// The report's lines as one text, for the window's help dialog.
+std::string self_check_text(platform::Desktop& desktop, OcrEngine& ocr, utils::Clock& clock);
 
 // WeChat's main window is there (default least size 300 x 300).
 bool wechat_running(platform::Desktop& desktop, utils::Clock& clock);
@@ -58,7 +62,7 @@ bool wants_selfcheck(const std::vector<std::string>& args);
 // logs/自检结果.txt, prints them and "已写入：" with the file's path.
 // Returns 0 when the verdict is ok, 1 when not (or the check failed), 2 when
 // the report could not be written.
-int selfcheck_main(platform::Desktop& desktop, utils::Clock& clock = utils::system_clock(),
+int selfcheck_main(platform::Desktop& desktop, OcrEngine& ocr, utils::Clock& clock = utils::system_clock(),
                    std::shared_ptr<const Locator> locator = nullptr);
 
 }  // namespace nivora::wechat

@@ -21,7 +21,7 @@ using namespace nivora;
 struct HeadlessRun {
     int code = -1;
     std::string console;
-    std::vector<platform::sim::wechat::Application> applications;
+    std::vector<sim::wechat::Application> applications;
     std::vector<std::string> statuses;  // the output ledger's status column
 };
 
@@ -31,13 +31,13 @@ HeadlessRun run_headless(const std::vector<std::string>& extra_args)
     test::TempDir dir;
     test::ScopedEnv env{"NIVORA_HOME", utils::path_text(dir.path())};
     const fs::path console = dir.path() / "console.txt";
-    std::vector<std::string> args{"--demo", "--headless"};
+    std::vector<std::string> args{"--headless"};
     args.insert(args.end(), extra_args.begin(), extra_args.end());
     HeadlessRun run;
-    test::ChildProcess child(NIVORA_EXE, args, console);
+    test::ChildProcess child(NIVORA_DEMO_EXE, args, console);
     run.code = child.wait();
     run.console = test::read_text(console);
-    run.applications = platform::sim::wechat::load_journal(dir.path() / "logs" / "sim-journal.jsonl");
+    run.applications = sim::wechat::load_journal(dir.path() / "logs" / "sim-journal.jsonl");
     const fs::path output = dir.path() / "data" / u8"输出结果.xlsx";
     if (fs::exists(output)) {
         const auto values = xlsx::read_values(output);
@@ -73,7 +73,7 @@ TEST(HeadlessRealOcr, WithoutItsModelsTheRunSaysSoInOneLineAndWritesNothing)
     test::ScopedEnv home{"NIVORA_HOME", utils::path_text(dir.path() / "home")};
     const fs::path console = dir.path() / "console.txt";
     const std::string scenario = utils::path_text(fs::path(NIVORA_SCENARIOS) / "basic.json");
-    test::ChildProcess child(NIVORA_EXE, {"--demo", "--headless", "--real-ocr", "--scenario", scenario}, console);
+    test::ChildProcess child(NIVORA_DEMO_EXE, {"--headless", "--real-ocr", "--scenario", scenario}, console);
 
     EXPECT_EQ(child.wait(), 1);
     const std::string text = test::read_text(console);

@@ -76,7 +76,7 @@ struct Exit {
 template <typename KillNow>
 Exit run_nivora_until(const std::vector<std::string>& args, const fs::path& out, KillNow kill_now, double limit)
 {
-    test::ChildProcess child(NIVORA_EXE, args, out);
+    test::ChildProcess child(NIVORA_DEMO_EXE, args, out);
     const auto start = Clock::now();
     for (;;) {
         if (const auto code = child.exit_code()) {
@@ -155,8 +155,8 @@ TEST(HeadlessRunner, KilledAtRandomMomentsAndRestartedEveryRowEndsOnceAndNoNumbe
     {
         Home home(SCENARIO, input_rows());
         const auto started = Clock::now();
-        const Exit e = run_nivora({"--demo", "--headless", "--scenario", utils::path_text(home.scenario)},
-                                  home.console(), std::nullopt);
+        const Exit e =
+            run_nivora({"--headless", "--scenario", utils::path_text(home.scenario)}, home.console(), std::nullopt);
         window = std::clamp(std::chrono::duration<double>(Clock::now() - started).count(), 0.3, 2.0);
         ASSERT_EQ(e.code, 0) << tail_of(home.console());
     }
@@ -165,7 +165,7 @@ TEST(HeadlessRunner, KilledAtRandomMomentsAndRestartedEveryRowEndsOnceAndNoNumbe
         Home home(SCENARIO, input_rows());
         utils::Random random(static_cast<std::uint64_t>(seed));
         const int kills = random.randint(1, 3);
-        const std::vector<std::string> args{"--demo", "--headless", "--scenario", utils::path_text(home.scenario)};
+        const std::vector<std::string> args{"--headless", "--scenario", utils::path_text(home.scenario)};
         int runs = 0;
         int kills_done = 0;
         bool finished = false;
@@ -192,7 +192,7 @@ TEST(HeadlessRunner, KilledAtRandomMomentsAndRestartedEveryRowEndsOnceAndNoNumbe
         EXPECT_EQ(seen.size(), input_rows().size());
 
         std::map<std::string, int> applied;
-        for (const auto& a : platform::sim::wechat::load_journal(home.journal())) {
+        for (const auto& a : sim::wechat::load_journal(home.journal())) {
             ++applied[a.phone];
         }
         for (const auto& [phone, times] : applied) {
@@ -215,7 +215,7 @@ TEST(HeadlessRunner, LedgerTimesAreWallClockTimesThatNeverGoBackAcrossRuns)
     s.interval_min = 60;
     s.interval_max = 60;
     data::save(s);
-    const std::vector<std::string> args{"--demo", "--headless", "--scenario", utils::path_text(home.scenario)};
+    const std::vector<std::string> args{"--headless", "--scenario", utils::path_text(home.scenario)};
     const std::string before = utils::format_datetime(std::chrono::system_clock::now());
     ASSERT_EQ(run_nivora(args, home.console(), std::nullopt).code, 0) << tail_of(home.console());
     data::write_input_rows(home.dir.path() / "data" / u8"输入数据.xlsx",
@@ -256,11 +256,9 @@ TEST(HeadlessRunner, EveryShippedScenarioRunsItsOwnContactsFromAFreshRootFolder)
         test::ScopedEnv env{"NIVORA_HOME", utils::path_text(dir.path())};
         const fs::path console = dir.path() / "console.txt";
         const fs::path scenario = fs::path(NIVORA_SCENARIOS) / c.file;
-        const Exit e =
-            run_nivora({"--demo", "--headless", "--scenario", utils::path_text(scenario)}, console, std::nullopt);
+        const Exit e = run_nivora({"--headless", "--scenario", utils::path_text(scenario)}, console, std::nullopt);
         EXPECT_EQ(e.code, c.exit_code) << tail_of(console);
-        EXPECT_EQ(platform::sim::wechat::load_journal(dir.path() / "logs" / "sim-journal.jsonl").size(),
-                  c.applications);
+        EXPECT_EQ(sim::wechat::load_journal(dir.path() / "logs" / "sim-journal.jsonl").size(), c.applications);
         const std::string text = test::read_text(console);
         const fs::path output = dir.path() / "data" / u8"输出结果.xlsx";
         // The results line names a ledger only when there is one to look at.
@@ -273,7 +271,7 @@ TEST(HeadlessRunner, EveryShippedScenarioRunsItsOwnContactsFromAFreshRootFolder)
     test::ScopedEnv env{"NIVORA_HOME", utils::path_text(dir.path())};
     test::write_text(dir.path() / "s.json", R"({"name": "empty"})");
     const fs::path console = dir.path() / "console.txt";
-    run_nivora({"--demo", "--headless", "--scenario", utils::path_text(dir.path() / "s.json")}, console, std::nullopt);
+    run_nivora({"--headless", "--scenario", utils::path_text(dir.path() / "s.json")}, console, std::nullopt);
     EXPECT_NE(test::read_text(console).find("里没有联系人，场景也没有自带名单（contacts）"), std::string::npos)
         << test::read_text(console);
 }
@@ -281,7 +279,7 @@ TEST(HeadlessRunner, EveryShippedScenarioRunsItsOwnContactsFromAFreshRootFolder)
 TEST(HeadlessRunner, AShortBatchOnTheRealClockSendsOnceAndFinishes)
 {
     Home home(SCENARIO, {{"甲公司", "甲", "13800000001", "", ""}, {"乙公司", "乙", "13800000002", "", ""}});
-    const Exit e = run_nivora({"--demo", "--headless", "--real-clock", "--scenario", utils::path_text(home.scenario)},
+    const Exit e = run_nivora({"--headless", "--real-clock", "--scenario", utils::path_text(home.scenario)},
                               home.console(), std::nullopt, 60);
     ASSERT_FALSE(e.killed) << "still running after a minute\n" << tail_of(home.console());
     EXPECT_EQ(e.code, 0) << tail_of(home.console());
@@ -290,7 +288,7 @@ TEST(HeadlessRunner, AShortBatchOnTheRealClockSendsOnceAndFinishes)
     ASSERT_EQ(values.rows.size(), 3u);
     EXPECT_EQ(data::cell_text(values.at(2, 6)), "已发送申请");
     EXPECT_EQ(data::cell_text(values.at(3, 6)), "已是好友");
-    const auto apps = platform::sim::wechat::load_journal(home.journal());
+    const auto apps = sim::wechat::load_journal(home.journal());
     ASSERT_EQ(apps.size(), 1u);
     EXPECT_EQ(apps[0].phone, "13800000001");
     // Every event reached the console as a line.
@@ -307,11 +305,10 @@ TEST(HeadlessRunner, KilledBetweenTheConfirmClickAndTheLedgerSaveTheRowIsRecorde
     const std::string quick = "\"close_after_confirm\": 0.05";
     scenario.replace(scenario.find(quick), quick.size(), "\"close_after_confirm\": 2");
     Home home(scenario.c_str(), {{"甲公司", "甲", "13800000001", "", ""}});
-    const std::vector<std::string> args{"--demo", "--headless", "--real-clock", "--scenario",
-                                        utils::path_text(home.scenario)};
+    const std::vector<std::string> args{"--headless", "--real-clock", "--scenario", utils::path_text(home.scenario)};
 
     const Exit killed = run_nivora_until(
-        args, home.console(), [&](double) { return !platform::sim::wechat::load_journal(home.journal()).empty(); }, 60);
+        args, home.console(), [&](double) { return !sim::wechat::load_journal(home.journal()).empty(); }, 60);
     ASSERT_TRUE(killed.killed) << "ended before the confirm click\n" << tail_of(home.console());
     EXPECT_EQ(data::count_output_rows(home.output()), 0) << "the row was recorded before the kill";
 
@@ -323,7 +320,7 @@ TEST(HeadlessRunner, KilledBetweenTheConfirmClickAndTheLedgerSaveTheRowIsRecorde
     EXPECT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen.count("甲公司/甲") ? seen.at("甲公司/甲") : 0, 1) << tail_of(home.console());
     EXPECT_EQ(maybe_sent, 1) << tail_of(home.console());
-    EXPECT_EQ(platform::sim::wechat::load_journal(home.journal()).size(), 1u);
+    EXPECT_EQ(sim::wechat::load_journal(home.journal()).size(), 1u);
 }
 
 }  // namespace

@@ -83,8 +83,8 @@ struct Pc {
     {
         const test::ScopedEnv home("NIVORA_HOME", utils::path_text(dir.path()));
         return std::make_unique<test::ChildProcess>(
-            NIVORA_EXE,
-            std::vector<std::string>{"--demo", "--headless", "--scenario", utils::path_text(dir / "scenario.json")},
+            NIVORA_DEMO_EXE,
+            std::vector<std::string>{"--headless", "--scenario", utils::path_text(dir / "scenario.json")},
             dir / "console.txt");
     }
 
@@ -177,7 +177,7 @@ TEST(TeamProof, ThreePcsOverOverlappingListsApplyToEachNumberAtMostOnce)
 
         std::map<std::string, int> applied;
         for (const auto& pc : pcs) {
-            for (const auto& a : platform::sim::wechat::load_journal(pc->dir / "logs" / "sim-journal.jsonl")) {
+            for (const auto& a : sim::wechat::load_journal(pc->dir / "logs" / "sim-journal.jsonl")) {
                 ++applied[a.phone];
             }
         }

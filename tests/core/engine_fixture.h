@@ -220,7 +220,7 @@ protected:
     nivora::test::TempDir dir;
     nivora::test::ScopedEnv home{"NIVORA_HOME", utils::path_text(dir.path())};
     ScriptedClock clock;
-    platform::sim::SimDesktop desktop{clock};
+    sim::SimDesktop desktop{clock};
     FakeWeChat wechat;
     EventQueue queue;
     std::vector<std::string> log_lines;

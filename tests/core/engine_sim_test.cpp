@@ -19,8 +19,8 @@ namespace nivora::core {
 namespace {
 
 namespace fs = std::filesystem;
-using namespace platform::sim;
-using namespace platform::sim::wechat;
+using namespace sim;
+using namespace sim::wechat;
 
 Scenario scenario()
 {
@@ -42,24 +42,24 @@ protected:
     utils::FakeClock clock{utils::from_local(2026, 12, 15, 10, 0, 0)};
     std::unique_ptr<SimDesktop> desktop;
     std::shared_ptr<WeChatClient> client;
+    std::unique_ptr<SimOcr> ocr;
     EventQueue queue;
     std::vector<std::string> lines;
-
-    ~EngineSimTest() override { nivora::wechat::set_ocr_engine(nullptr); }
 
     void launch(Scenario s)
     {
         desktop = std::make_unique<SimDesktop>(clock, desktop_config(s));
         client = WeChatClient::launch(*desktop, std::move(s));
-        nivora::wechat::set_ocr_engine(std::make_unique<nivora::wechat::SimOcr>(*desktop, *client));
+        ocr = std::make_unique<SimOcr>(*desktop, *client);
     }
 
     // `on_line` sees every log line as it is written, with the scheduler (to close the program mid-batch).
     std::vector<Event> run_batch(const data::Settings& settings,
                                  const std::function<void(Scheduler&, const std::string&)>& on_line = {})
     {
-        SchedulerDeps deps{*desktop, make_actions_port_factory(*desktop, clock, std::make_shared<utils::Random>(11)),
-                           clock, std::make_shared<utils::Random>(12)};
+        SchedulerDeps deps{*desktop,
+                           make_actions_port_factory(*desktop, *ocr, clock, std::make_shared<utils::Random>(11)), clock,
+                           std::make_shared<utils::Random>(12)};
         Scheduler* running = nullptr;
         Scheduler s(
             settings, queue,

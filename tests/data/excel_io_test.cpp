@@ -217,7 +217,7 @@ TEST(ExcelIo, OpenTablesReportsHeldExistingTablesInOrder)
     const auto [output, failed] = ensure_result_files(dir.path());
     const auto input = ensure_input_file(dir / u8"输入数据.xlsx");
     utils::FakeClock clock(utils::from_local(2025, 3, 14));
-    platform::sim::SimDesktop desktop(clock);
+    sim::SimDesktop desktop(clock);
     for (const auto& p : {failed, input, dir / u8"临时添加数据.xlsx"}) {
         desktop.hold_file_open(utils::path_text(p), true);
     }

@@ -19,14 +19,9 @@ using utils::from_local;
 OutputRow recorded(const std::string& name, const std::string& phone, Status state, const std::string& day,
                    const std::string& reason = "")
 {
-    OutputRow row;
-    row.name = name;
-    row.phone = phone;
-    row.status = std::string(model::label(state));
-    row.reason = reason;
-    row.used_phone = model::consumed(state, model::may_have_been_sent(reason)) ? phone : "";
-    row.processed_at = day + " 10:00:00";
-    return row;
+    const std::string used = model::consumed(state, model::may_have_been_sent(reason)) ? phone : "";
+    return OutputRow::from_texts(
+        {"", name, phone, "", "", std::string(model::label(state)), reason, used, day + " 10:00:00"});
 }
 
 TEST(LedgerSnapshot, CountsTodaysSuccessesAndSendsOnly)

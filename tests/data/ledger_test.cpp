@@ -141,7 +141,7 @@ TEST(OutputWriter, CheckWritableRefusesAHeldLedgerAndCreatesAMissingOne)
     TempDir dir;
     const auto path = dir / u8"输出结果.xlsx";
     FakeClock clock(from_local(2025, 3, 14));
-    platform::sim::SimDesktop desktop(clock);
+    sim::SimDesktop desktop(clock);
     OutputWriter writer(path);
     EXPECT_TRUE(writer.check_writable(desktop));
     EXPECT_TRUE(fs::exists(path));

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <thread>
 
-namespace nivora::platform::sim {
+namespace nivora::sim {
 namespace {
 
 const char* const WECHAT_EXE = "C:\\Program Files\\Tencent\\Weixin\\Weixin.exe";
@@ -288,7 +288,7 @@ TEST(SimDesktopThreads, ConcurrentUseIsSerialised)
     std::atomic<bool> done{false};
     std::thread reader([&] {
         while (!done) {
-            (void)sim.key_down(VK_F9_CODE);
+            (void)sim.key_down(platform::VK_F9_CODE);
             (void)sim.capture({0, 0, 50, 50});
         }
     });
@@ -302,4 +302,4 @@ TEST(SimDesktopThreads, ConcurrentUseIsSerialised)
 }
 
 }  // namespace
-}  // namespace nivora::platform::sim
+}  // namespace nivora::sim

@@ -10,8 +10,8 @@
 
 using namespace nivora;
 using namespace nivora::platform;
-using namespace nivora::platform::sim;
-using namespace nivora::platform::sim::wechat;
+using namespace nivora::sim;
+using namespace nivora::sim::wechat;
 
 namespace {
 

@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -109,7 +110,7 @@ protected:
     nivora::test::TempDir dir;
     nivora::test::ScopedEnv home{"NIVORA_HOME", utils::path_text(dir.path())};
     LoopClock clock;
-    platform::sim::SimDesktop desktop{clock};
+    sim::SimDesktop desktop{clock};
     FakeWeChat wechat;
     ScriptedPrompter prompter;
     std::unique_ptr<MainWindow> app;
@@ -283,6 +284,38 @@ TEST_F(AppTest, F9GivesOneEventPerPress)
     ASSERT_EQ(events.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<core::HotkeyResume>(events[0]));
     EXPECT_FALSE(app->hotkey().step(std::nullopt));
+}
+
+TEST_F(AppTest, WhereF9CannotBeReadFromOutsideTheWindowTakesItAsAShortcut)
+{
+    for (const bool readable : {true, false}) {
+        SCOPED_TRACE(readable ? "read anywhere" : "not readable");
+        sim::SimDesktop system{clock};
+        system.set_key_state_readable(readable);
+        AppDeps deps = make_deps();
+        deps.system = &system;
+        deps.hotkey = true;
+        MainWindow window(std::move(deps));
+        QShortcut* f9 = nullptr;
+        for (QShortcut* s : window.findChildren<QShortcut*>()) {
+            f9 = s->key() == QKeySequence(Qt::Key_F9) ? s : f9;
+        }
+        // Read anywhere, the key thread has it: a shortcut as well would act twice.
+        ASSERT_EQ(f9 != nullptr, !readable);
+        if (f9 == nullptr) {
+            continue;
+        }
+        window.set_state(UiState::RUNNING);
+        f9->activated();
+        auto events = window.events().drain();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_TRUE(std::holds_alternative<core::HotkeyPause>(events[0]));
+        window.set_state(UiState::PAUSED);
+        f9->activated();
+        events = window.events().drain();
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_TRUE(std::holds_alternative<core::HotkeyResume>(events[0]));
+    }
 }
 
 TEST_F(AppTest, StartRefusedWhileATableIsOpenElsewhere)
@@ -488,10 +521,10 @@ TEST_F(AppTest, PlusHelpRepliesReachTheEngine)
 TEST_F(AppTest, ClickWatchIgnoresClicksOutsideAndTimesOutAfter900Seconds)
 {
     // A click outside, then one inside, each held for a moment.
-    desktop.schedule(100, [](platform::sim::SimDesktop& d) { d.user_press({500, 500}); });
-    desktop.schedule(100.3, [](platform::sim::SimDesktop& d) { d.user_release(); });
-    desktop.schedule(200, [](platform::sim::SimDesktop& d) { d.user_press({20, 30}); });
-    desktop.schedule(200.3, [](platform::sim::SimDesktop& d) { d.user_release(); });
+    desktop.schedule(100, [](sim::SimDesktop& d) { d.user_press({500, 500}); });
+    desktop.schedule(100.3, [](sim::SimDesktop& d) { d.user_release(); });
+    desktop.schedule(200, [](sim::SimDesktop& d) { d.user_press({20, 30}); });
+    desktop.schedule(200.3, [](sim::SimDesktop& d) { d.user_release(); });
     put(core::NeedPlus{.rect = {0, 0, 100, 100}, .minutes = 5});
     app->handle_pending_events();
     ASSERT_TRUE(test::process_until([&] { return app->flows().plus_help.dialog() == nullptr; }));

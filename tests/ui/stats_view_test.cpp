@@ -50,14 +50,7 @@ TEST(CountAxis, RoundStepsWholeCountsAndTheFirstTopAboveTheValues)
 
 data::OutputRow row(const char* status, const char* phone, const char* used, const char* other = "")
 {
-    data::OutputRow r;
-    r.name = "张三";
-    r.phone = phone;
-    r.other_phones = other;
-    r.used_phone = used;
-    r.status = status;
-    r.processed_at = "2026-12-15 10:00:00";
-    return r;
+    return data::OutputRow::from_texts({"", "张三", phone, other, "", status, "", used, "2026-12-15 10:00:00"});
 }
 
 class StatsViewTest : public ::testing::Test {

@@ -79,7 +79,7 @@ protected:
     nivora::test::TempDir dir;
     nivora::test::ScopedEnv home{"NIVORA_HOME", utils::path_text(dir.path())};
     LoopClock clock;
-    platform::sim::SimDesktop desktop{clock};
+    sim::SimDesktop desktop{clock};
     core::test::FakeWeChat wechat;
     RecordingPrompter prompter;
     std::unique_ptr<MainWindow> app;

@@ -231,7 +231,7 @@ TEST_F(Form, LostTagPasteIsNotTakenForATagFromTheOpenListOfExistingTags)
 // open in WPS) whenever a capture is wider than WeChat's windows.
 class OcrWithALedgerOnScreen final : public OcrEngine {
 public:
-    explicit OcrWithALedgerOnScreen(SimOcr& inner) : inner_(inner) {}
+    OcrWithALedgerOnScreen(SimDesktop& desktop, WeChatClient& client) : inner_(desktop, client) {}
     std::vector<OcrItem> read(const Image& image) override
     {
         auto items = inner_.read(image);
@@ -243,14 +243,13 @@ public:
     }
 
 private:
-    SimOcr& inner_;
+    SimOcr inner_;
 };
 
 TEST_F(Form, RiskWordsOutsideWeChatsWindowsAreNoPrompt)
 {
     start_direct();
-    SimOcr sim(*desktop, *client);
-    set_ocr_engine(std::make_unique<OcrWithALedgerOnScreen>(sim));
+    read_with(std::make_unique<OcrWithALedgerOnScreen>(*desktop, *client));
     const Window apply = applying();
     ASSERT_TRUE(actions->fill_application_form(apply, GREETING, REMARK, "").ok);
     EXPECT_TRUE(actions->confirm_send(apply).sent);

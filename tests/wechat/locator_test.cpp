@@ -388,8 +388,8 @@ TEST(SimOcr, ReadsWhatTheClientDrewRelativeToTheCapture)
     ASSERT_FALSE(items.empty());
     const auto search = match_item(items, "搜索");
     ASSERT_TRUE(search);
-    const auto p = *world.client().point_of(main, platform::sim::wechat::HitKind::BOX,
-                                            static_cast<int>(platform::sim::wechat::BoxId::MAIN_SEARCH));
+    const auto p =
+        *world.client().point_of(main, sim::wechat::HitKind::BOX, static_cast<int>(sim::wechat::BoxId::MAIN_SEARCH));
     EXPECT_NEAR(search->cy, p.y - rect.top, 4);
     for (std::size_t i = 1; i < items.size(); ++i) {
         EXPECT_LE(items[i - 1].box[0].y, items[i].box[0].y + 10) << "reading order";

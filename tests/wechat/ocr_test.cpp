@@ -41,24 +41,6 @@ TEST(Ocr, MissingModelsGiveAChineseError)
     }
 }
 
-class FixedEngine : public OcrEngine {
-public:
-    std::vector<OcrItem> read(const Image&) override
-    {
-        return {make_item({PointF{0, 0}, PointF{10, 0}, PointF{10, 10}, PointF{0, 10}}, "搜索", 1.0)};
-    }
-};
-
-TEST(Ocr, TheProcessEngineCanBeReplaced)
-{
-    set_ocr_engine(std::make_unique<FixedEngine>());
-    const auto items = ocr(Image(4, 4));
-    set_ocr_engine(nullptr);
-    ASSERT_EQ(items.size(), 1u);
-    EXPECT_EQ(items[0].text, "搜索");
-    EXPECT_EQ(items[0].cx, 5);
-}
-
 TEST(Ocr, OddImagesNeverCrashAndBlankOnesHaveNoText)
 {
     Image noise(300, 200);

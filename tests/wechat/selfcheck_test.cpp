@@ -48,7 +48,8 @@ protected:
     std::vector<std::string> sunk;
     SelfCheckReport check()
     {
-        return run_self_check(*desktop, clock, shipped_locator(), [this](const std::string& l) { sunk.push_back(l); });
+        return run_self_check(*desktop, ocr, clock, shipped_locator(),
+                              [this](const std::string& l) { sunk.push_back(l); });
     }
 };
 
@@ -86,7 +87,7 @@ TEST_F(SelfCheck, UnreadableSearchWordFailsAndThePlusItemsOnlyWarn)
     utils::Json config = read_locator_json(default_locator_path());
     config["anchors"]["add_search_entry"] = {"查找"};
     const auto loc = std::make_shared<const Locator>(config);
-    const SelfCheckReport r = run_self_check(*desktop, clock, loc);
+    const SelfCheckReport r = run_self_check(*desktop, ocr, clock, loc);
     EXPECT_EQ(r.summary(), "以下项目不支持：「搜索」二字可识别");
     EXPECT_EQ(r.lines().at(4), "❌ 「搜索」二字可识别：窗口太窄或字体异常，请把微信窗口拉宽一点");
 }
@@ -151,7 +152,7 @@ TEST_F(SelfCheck, OtherSystemsOnlyWarn)
     start_direct(s);
     desktop = std::make_unique<SimDesktop>(clock, config);
     client = WeChatClient::launch(*desktop, s);
-    set_ocr_engine(std::make_unique<SimOcr>(*desktop, *client));
+    read_with(nullptr);
     const SelfCheckReport r = check();
     EXPECT_EQ(r.lines().front(), "⚠️ Windows 版本：Linux 6.1");
     EXPECT_TRUE(r.ok());
@@ -172,9 +173,9 @@ TEST_F(SelfCheck, CommandLineModeWritesTheReportAndExitsWithTheVerdict)
     start_direct();
     std::ostringstream out;
     auto* old = std::cout.rdbuf(out.rdbuf());
-    const int ok_code = selfcheck_main(*desktop, clock, shipped_locator());
+    const int ok_code = selfcheck_main(*desktop, ocr, clock, shipped_locator());
     desktop->destroy_window(client->main_window());
-    const int closed_code = selfcheck_main(*desktop, clock, shipped_locator());
+    const int closed_code = selfcheck_main(*desktop, ocr, clock, shipped_locator());
     std::cout.rdbuf(old);
 
     EXPECT_EQ(ok_code, 0);

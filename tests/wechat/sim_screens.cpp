@@ -10,8 +10,8 @@
 namespace nivora::wechat::simtest {
 
 using namespace nivora::platform;
-using namespace nivora::platform::sim;
-using namespace nivora::platform::sim::wechat;
+using namespace nivora::sim;
+using namespace nivora::sim::wechat;
 
 Scenario walk_scenario(double scale, const std::string& theme)
 {

@@ -51,9 +51,9 @@ class SimWorld {
 public:
     explicit SimWorld(double scale, const std::string& theme = "light");
 
-    platform::sim::SimDesktop& desktop() { return desktop_; }
-    platform::sim::wechat::WeChatClient& client() { return *client_; }
-    SimOcr& ocr() { return ocr_; }
+    sim::SimDesktop& desktop() { return desktop_; }
+    sim::wechat::WeChatClient& client() { return *client_; }
+    sim::SimOcr& ocr() { return ocr_; }
 
     // Walks through every screen; the client ends with the File Transfer
     // assistant's name searched in the main window.
@@ -66,14 +66,14 @@ private:
     Screen shot(platform::WindowId w, std::string name);
 
     utils::FakeClock clock_;
-    platform::sim::SimDesktop desktop_;
-    std::shared_ptr<platform::sim::wechat::WeChatClient> client_;
-    SimOcr ocr_;
+    sim::SimDesktop desktop_;
+    std::shared_ptr<sim::wechat::WeChatClient> client_;
+    sim::SimOcr ocr_;
 };
 
 // The basic scenario the walk expects.
 // From 175 % on, the desktop is a 3840 x 2160 monitor, as such scales are used on.
-platform::sim::wechat::Scenario walk_scenario(double scale, const std::string& theme = "light");
+sim::wechat::Scenario walk_scenario(double scale, const std::string& theme = "light");
 
 // "Scale175Dark": a test name for a (display scale, theme) parameter.
 template <typename Info> std::string scale_and_theme_name(const Info& info)

@@ -579,13 +579,13 @@ private:
 TEST(ReadingTiles, AWideImageIsReadTileByTileWithEachLineOnceInImagePixels)
 {
     int reads = 0;
-    set_ocr_engine(std::make_unique<RunReader>(&reads));
+    RunReader reader(&reads);
     Image wide(5120, 40, {255, 255, 255});
     wide.fill({100, 8, 400, 12}, {0, 0, 0});    // in the first tile only
     wide.fill({1700, 8, 2000, 12}, {0, 0, 0});  // across the first seam, whole in the second tile
     wide.fill({4900, 8, 5000, 12}, {0, 0, 0});  // in the last tile only
     wide.fill({2100, 8, 3150, 12}, {0, 0, 0});  // in no tile whole: its pieces are all there is
-    const auto items = ocr_tiled(wide);
+    const auto items = ocr_tiled(reader, wide);
     std::vector<int> centres;
     for (const auto& item : items) {
         centres.push_back(item.cx);
@@ -597,9 +597,56 @@ TEST(ReadingTiles, AWideImageIsReadTileByTileWithEachLineOnceInImagePixels)
     reads = 0;
     Image ordinary(1920, 40, {255, 255, 255});
     ordinary.fill({1700, 8, 1800, 12}, {0, 0, 0});
-    EXPECT_EQ(ocr_tiled(ordinary).size(), 1u);
+    EXPECT_EQ(ocr_tiled(reader, ordinary).size(), 1u);
     EXPECT_EQ(reads, 1);
-    set_ocr_engine(nullptr);
+}
+
+class FixedEngine final : public OcrEngine {
+public:
+    std::vector<OcrItem> read(const Image&) override
+    {
+        return {make_item({PointF{0, 0}, PointF{10, 0}, PointF{10, 10}, PointF{0, 10}}, "搜索", 1.0)};
+    }
+};
+
+TEST(LazyOcrEngine, IsMadeAtTheFirstReadAndKept)
+{
+    int made = 0;
+    LazyOcrEngine engine([&made] {
+        ++made;
+        return std::make_unique<FixedEngine>();
+    });
+    EXPECT_EQ(made, 0);
+    const auto items = engine.read(Image(4, 4));
+    ASSERT_EQ(items.size(), 1u);
+    EXPECT_EQ(items[0].text, "搜索");
+    EXPECT_EQ(items[0].cx, 5);
+    engine.read(Image(4, 4));
+    EXPECT_EQ(made, 1);
+}
+
+TEST(LazyOcrEngine, AnEngineThatCannotBeMadeFailsEachReadWithItsMessageUntilItCanBe)
+{
+    int made = 0;
+    bool models_there = false;
+    LazyOcrEngine engine([&]() -> std::unique_ptr<OcrEngine> {
+        ++made;
+        if (!models_there) {
+            throw OcrError("找不到文字识别模型：det.onnx");
+        }
+        return std::make_unique<FixedEngine>();
+    });
+    for (int i = 0; i < 2; ++i) {
+        try {
+            engine.read(Image(4, 4));
+            FAIL() << "no OcrError";
+        } catch (const OcrError& e) {
+            EXPECT_STREQ(e.what(), "找不到文字识别模型：det.onnx");
+        }
+    }
+    models_there = true;
+    EXPECT_EQ(engine.read(Image(4, 4)).size(), 1u);
+    EXPECT_EQ(made, 3);
 }
 
 }  // namespace

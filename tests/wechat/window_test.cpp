@@ -9,9 +9,9 @@ namespace nivora::wechat {
 namespace {
 
 using platform::Rect;
-using platform::sim::Program;
-using platform::sim::SimDesktop;
-using platform::sim::WindowSpec;
+using sim::Program;
+using sim::SimDesktop;
+using sim::WindowSpec;
 
 const char* const WECHAT_EXE = "C:\\Program Files\\Tencent\\Weixin\\Weixin.exe";
 

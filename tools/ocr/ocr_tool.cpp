@@ -80,7 +80,7 @@ Json found_json(const std::optional<wechat::OcrItem>& item)
     return j;
 }
 
-Json read_image(const wechat::Locator& locator, const std::string& file)
+Json read_image(wechat::OcrEngine& engine, const wechat::Locator& locator, const std::string& file)
 {
     Json out{{"image", file}};
     platform::Image image;
@@ -94,7 +94,7 @@ Json read_image(const wechat::Locator& locator, const std::string& file)
     out["height"] = image.height;
 
     // A screenshot of a whole wide desktop is read in tiles, as the program reads wide windows.
-    const std::vector<wechat::OcrItem> items = wechat::ocr_tiled(image);
+    const std::vector<wechat::OcrItem> items = wechat::ocr_tiled(engine, image);
     Json listed = Json::array();
     for (const auto& item : items) {
         listed.push_back(item_json(item));
@@ -160,11 +160,12 @@ int main(int argc, char** argv)
     try {
         const wechat::Locator locator =
             locator_file ? wechat::Locator(utils::to_path(*locator_file)) : wechat::Locator();
-        wechat::ocr_engine();  // missing models fail here, before any image
+        // Missing models fail here, before any image.
+        const std::unique_ptr<wechat::OcrEngine> engine = wechat::make_ppocr_engine();
         Json all = Json::array();
         bool failed = false;
         for (const auto& file : images) {
-            all.push_back(read_image(locator, file));
+            all.push_back(read_image(*engine, locator, file));
             failed = failed || all.back().contains("error");
         }
         std::cout << utils::dump_json(all) << "\n";

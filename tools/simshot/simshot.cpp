@@ -20,8 +20,8 @@
 namespace fs = std::filesystem;
 using namespace nivora;
 using namespace nivora::platform;
-using namespace nivora::platform::sim;
-using namespace nivora::platform::sim::wechat;
+using namespace nivora::sim;
+using namespace nivora::sim::wechat;
 
 namespace {
 

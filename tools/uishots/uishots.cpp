@@ -1,10 +1,10 @@
 // nivora-uishots <folder>: saves PNGs of the main window, each dialog and the
 // demo mid-batch, for looking at the UI without clicking through it. Run it
 // under a display (scripts/screenshots uses Xvfb); QT_SCALE_FACTOR sets the scale.
-#include "app/demo.h"
-#include "app/demo_window.h"
 #include "core/actions_port.h"
 #include "data/ledger_stats.h"
+#include "demo/demo_window.h"
+#include "demo/world.h"
 #include "ui/app.h"
 #include "ui/dialog_flows.h"
 #include "ui/message_dialog.h"
@@ -106,21 +106,19 @@ int main(int argc, char** argv)
     const fs::path out = argv[1];
     const std::string tag = argc > 2 ? argv[2] : "1.0";
     fs::create_directories(out);
-    app::use_demo_root();
+    demo::use_demo_root();
     QApplication qt(argc, argv);
     ui::theme::apply(qt);
 
     auto random = std::make_shared<utils::Random>(7);
-    app::DemoWorld world(utils::system_clock());
+    demo::DemoWorld world(utils::system_clock());
     QuietPrompter prompter;
     ui::AppDeps deps;
     deps.desktop = &world.desktop;
-    deps.make_port = core::make_actions_port_factory(world.desktop, utils::system_clock(), random);
+    deps.make_port = core::make_actions_port_factory(world.desktop, world.ocr, utils::system_clock(), random);
     deps.random = random;
     deps.prompter = &prompter;
-    deps.self_check = [&world] {
-        return utils::join(wechat::run_self_check(world.desktop, utils::system_clock()).lines(), "\n");
-    };
+    deps.self_check = [&world] { return wechat::self_check_text(world.desktop, world.ocr, utils::system_clock()); };
     deps.timers = false;
     deps.hotkey = false;
     data::Settings s = data::load();
@@ -132,17 +130,17 @@ int main(int argc, char** argv)
         ui::MainWindow first(deps, s);
         save(&first, out / ("ui-first-start-" + tag + ".png"));
     }
-    app::write_sample_input();
+    demo::write_sample_input();
     ui::MainWindow window(std::move(deps), s);
     save(&window, out / ("ui-main-" + tag + ".png"));
 
     // Running, as it really looks: a real batch against the simulated client,
     // caught once its first row has been recorded.
-    std::unique_ptr<app::DemoWindow> demo;
+    std::unique_ptr<demo::DemoWindow> simulated;
     if (tag == "1.0") {
-        demo = std::make_unique<app::DemoWindow>(world.desktop);
-        demo->move(window.frameGeometry().right() + 12, window.y());
-        demo->show();
+        simulated = std::make_unique<demo::DemoWindow>(world.desktop);
+        simulated->move(window.frameGeometry().right() + 12, window.y());
+        simulated->show();
     }
     window.handle_pending_events();
     window.on_start();
@@ -153,10 +151,10 @@ int main(int argc, char** argv)
         settle(100);
     }
     save(&window, out / ("ui-main-running-" + tag + ".png"));
-    if (demo) {
+    if (simulated) {
         save(&window, out / "ui-demo-main.png");
-        demo->refresh();
-        save(demo.get(), out / "ui-demo-wechat.png");
+        simulated->refresh();
+        save(simulated.get(), out / "ui-demo-wechat.png");
     }
     window.run().scheduler()->stop();
     window.run().scheduler()->join(10);

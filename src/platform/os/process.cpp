@@ -14,6 +14,8 @@
 #include <cstdlib>
 #endif
 
+#include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace nivora::platform {
@@ -118,6 +120,8 @@ void unset_environment_variable(std::string_view name)
 
 void use_utf8_console() { SetConsoleOutputCP(CP_UTF8); }
 
+bool display_available() { return true; }
+
 #else
 
 fs::path executable_path()
@@ -157,6 +161,30 @@ void unset_environment_variable(std::string_view name) { unsetenv(std::string(na
 
 void use_utf8_console() {}
 
+bool display_available()
+{
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
+        if (const auto value = environment_variable(name); value && !value->empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
 #endif
+
+bool has_argument(const std::vector<std::string>& args, std::string_view name)
+{
+    return std::find(args.begin(), args.end(), name) != args.end();
+}
+
+std::optional<std::string> argument_value(const std::vector<std::string>& args, std::string_view name)
+{
+    const auto at = std::find(args.begin(), args.end(), name);
+    if (at == args.end() || std::next(at) == args.end()) {
+        return std::nullopt;
+    }
+    return *std::next(at);
+}
 
 }  // namespace nivora::platform

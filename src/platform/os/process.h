@@ -18,6 +18,11 @@ std::filesystem::path executable_path();
 // The program's arguments after the program name.
 std::vector<std::string> program_arguments(int argc, char** argv);
 
+// Whether `name` is among the arguments.
+bool has_argument(const std::vector<std::string>& args, std::string_view name);
+// The argument after `name`, when there is one.
+std::optional<std::string> argument_value(const std::vector<std::string>& args, std::string_view name);
+
 // An environment variable, or nothing when it is not set.
 std::optional<std::string> environment_variable(std::string_view name);
 void set_environment_variable(std::string_view name, std::string_view value);
@@ -25,5 +30,9 @@ void unset_environment_variable(std::string_view name);
 
 // Console output shows UTF-8 as the characters it means.
 void use_utf8_console();
+
+// Whether a window can be shown at all: always on Windows; elsewhere when a
+// display (or Qt's platform) is named in the environment.
+bool display_available();
 
 }  // namespace nivora::platform

@@ -5,7 +5,7 @@
 #include "sim/wechat/text_box.h"
 #include "utils/text.h"
 
-namespace nivora::platform::sim::wechat {
+namespace nivora::sim::wechat {
 
 using namespace items;
 
@@ -244,4 +244,4 @@ std::vector<Item> PlusMenu::layout(int W, int H) const
     return out;
 }
 
-}  // namespace nivora::platform::sim::wechat
+}  // namespace nivora::sim::wechat

@@ -14,7 +14,7 @@
 // The "添加朋友" window: the number box, the search against the scenario's
 // directory, and the result card (a stranger with "添加到通讯录", a friend
 // with "发消息", or nobody found).
-namespace nivora::platform::sim::wechat {
+namespace nivora::sim::wechat {
 
 class AddFriendWindow {
 public:
@@ -73,4 +73,4 @@ private:
     AddFriendWindow& add_;
 };
 
-}  // namespace nivora::platform::sim::wechat
+}  // namespace nivora::sim::wechat

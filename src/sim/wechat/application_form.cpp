@@ -4,7 +4,7 @@
 #include "sim/wechat/style.h"
 #include "utils/clock.h"
 
-namespace nivora::platform::sim::wechat {
+namespace nivora::sim::wechat {
 
 using namespace items;
 
@@ -153,4 +153,4 @@ std::vector<Item> ApplicationForm::layout(int W, int H) const
     return out;
 }
 
-}  // namespace nivora::platform::sim::wechat
+}  // namespace nivora::sim::wechat

@@ -12,7 +12,7 @@
 
 // The "申请添加朋友" window: the greeting, remark and tag boxes, the friend
 // permission, and "确定", which sends the application into the journal.
-namespace nivora::platform::sim::wechat {
+namespace nivora::sim::wechat {
 
 class ApplicationForm {
 public:
@@ -50,4 +50,4 @@ private:
     TagDropdown dropdown_;
 };
 
-}  // namespace nivora::platform::sim::wechat
+}  // namespace nivora::sim::wechat

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace nivora::platform::sim::wechat {
+namespace nivora::sim::wechat {
 
 SimConfig desktop_config(const Scenario& s)
 {
@@ -368,4 +368,4 @@ void WeChatClient::enter_in(BoxId b)
     }
 }
 
-}  // namespace nivora::platform::sim::wechat
+}  // namespace nivora::sim::wechat

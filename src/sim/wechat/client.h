@@ -24,7 +24,7 @@
 // the client does, quirks and faults included. It knows nothing of who drives
 // it. This class routes the desktop's input to the window it reached and
 // answers what the client shows; each window's behaviour is its own class.
-namespace nivora::platform::sim::wechat {
+namespace nivora::sim::wechat {
 
 class WeChatClient final : public Program {
 public:
@@ -111,4 +111,4 @@ private:
 // The desktop a scenario asks for: its monitors, taskbar and scale.
 SimConfig desktop_config(const Scenario& s);
 
-}  // namespace nivora::platform::sim::wechat
+}  // namespace nivora::sim::wechat

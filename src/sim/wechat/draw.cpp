@@ -7,7 +7,7 @@
 #include <cmath>
 #include <functional>
 
-namespace nivora::platform::sim::wechat {
+namespace nivora::sim::wechat {
 
 namespace {
 
@@ -189,4 +189,4 @@ std::vector<DrawnText> texts_of(const std::vector<Item>& items, double s, Point 
     return out;
 }
 
-}  // namespace nivora::platform::sim::wechat
+}  // namespace nivora::sim::wechat

@@ -7,7 +7,7 @@
 
 // From a window's layout to what the screen shows: its pixels, and its texts
 // with their boxes, both at the display scale.
-namespace nivora::platform::sim::wechat {
+namespace nivora::sim::wechat {
 
 void draw_items(Image& canvas, const std::vector<Item>& items, double scale);
 
@@ -19,4 +19,4 @@ std::vector<Item> dark_items(std::vector<Item> items);
 // The texts as drawn, cut to their clips, offset by the window's origin on the screen.
 std::vector<DrawnText> texts_of(const std::vector<Item>& items, double scale, Point origin);
 
-}  // namespace nivora::platform::sim::wechat
+}  // namespace nivora::sim::wechat

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "platform/desktop.h"
+#include "sim/desktop_types.h"
 
 #include <string>
 
 // What the simulated client's windows are made of: the kinds of windows, the
 // boxes that take text, what a click can land on, and the drawing steps a
 // window's layout is written in.
-namespace nivora::platform::sim::wechat {
+namespace nivora::sim::wechat {
 
 inline constexpr const char* IMAGE_PATH = "C:\\Program Files\\Tencent\\Weixin\\Weixin.exe";
 inline constexpr const char* MAIN_TITLE = "微信";
@@ -91,4 +91,4 @@ struct SearchResult {
     bool web = false;
 };
 
-}  // namespace nivora::platform::sim::wechat
+}  // namespace nivora::sim::wechat

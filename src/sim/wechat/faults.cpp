@@ -1,6 +1,6 @@
 #include "sim/wechat/faults.h"
 
-namespace nivora::platform::sim::wechat {
+namespace nivora::sim::wechat {
 
 bool FaultPlan::strikes(FaultKind k, int occurrence, const std::string& field) const
 {
@@ -39,4 +39,4 @@ void FaultPlan::steal_focus(SimDesktop& desktop) const
     }
 }
 
-}  // namespace nivora::platform::sim::wechat
+}  // namespace nivora::sim::wechat

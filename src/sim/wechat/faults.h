@@ -9,7 +9,7 @@
 
 // The scenario's faults: counts the occurrences of their triggers and says
 // which fault strikes at one.
-namespace nivora::platform::sim::wechat {
+namespace nivora::sim::wechat {
 
 class FaultPlan {
 public:
@@ -48,4 +48,4 @@ private:
     std::vector<WindowId> thieves_;
 };
 
-}  // namespace nivora::platform::sim::wechat
+}  // namespace nivora::sim::wechat

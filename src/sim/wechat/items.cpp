@@ -4,7 +4,7 @@
 #include "sim/wechat/style.h"
 #include "utils/text.h"
 
-namespace nivora::platform::sim::wechat::items {
+namespace nivora::sim::wechat::items {
 
 Item fill(Rect r, Rgb c) { return Item{Item::Op::FILL, r, c}; }
 
@@ -86,4 +86,4 @@ std::vector<std::string> wrap(const std::string& s, int px, int width)
     return lines;
 }
 
-}  // namespace nivora::platform::sim::wechat::items
+}  // namespace nivora::sim::wechat::items

@@ -6,7 +6,7 @@
 #include <vector>
 
 // Building blocks of the windows' layouts, in logical pixels.
-namespace nivora::platform::sim::wechat::items {
+namespace nivora::sim::wechat::items {
 
 Item fill(Rect r, Rgb c);
 // A place a click can hit, drawn as nothing.
@@ -23,4 +23,4 @@ Item button(std::vector<Item>& out, Rect r, const std::string& label, bool prima
 // Lines of text cut to fit a width.
 std::vector<std::string> wrap(const std::string& s, int px, int width);
 
-}  // namespace nivora::platform::sim::wechat::items
+}  // namespace nivora::sim::wechat::items

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace nivora::platform::sim::wechat {
+namespace nivora::sim::wechat {
 
 std::string to_json_line(const Application& a)
 {
@@ -55,4 +55,4 @@ std::vector<Application> load_journal(const std::filesystem::path& file)
     return out;
 }
 
-}  // namespace nivora::platform::sim::wechat
+}  // namespace nivora::sim::wechat

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/desktop.h"
+#include "sim/desktop_types.h"
 
 #include <filesystem>
 #include <optional>
@@ -10,7 +10,7 @@
 // What the simulated client really did: every friend application it sent and
 // every chat message, plus a log of every input it received. The applications
 // are the ground truth of the end-to-end tests.
-namespace nivora::platform::sim::wechat {
+namespace nivora::sim::wechat {
 
 struct Application {
     std::string phone;
@@ -57,4 +57,4 @@ std::string to_json_line(const Application& a);
 // killed mid-write) is skipped.
 std::vector<Application> load_journal(const std::filesystem::path& file);
 
-}  // namespace nivora::platform::sim::wechat
+}  // namespace nivora::sim::wechat

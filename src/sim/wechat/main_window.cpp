@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-namespace nivora::platform::sim::wechat {
+namespace nivora::sim::wechat {
 namespace {
 
 using namespace items;
@@ -332,4 +332,4 @@ void MainWindow::send_chat()
     t->text.clear();
 }
 
-}  // namespace nivora::platform::sim::wechat
+}  // namespace nivora::sim::wechat

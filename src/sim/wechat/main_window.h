@@ -12,7 +12,7 @@
 // The client's main window: the icon rail, the search row with the "+"
 // button, the chat list, search results and favourites, and the open chat
 // (File Transfer among them) with its input box and messages.
-namespace nivora::platform::sim::wechat {
+namespace nivora::sim::wechat {
 
 class MainWindow {
 public:
@@ -54,4 +54,4 @@ private:
     std::vector<ChatMessage> messages_;
 };
 
-}  // namespace nivora::platform::sim::wechat
+}  // namespace nivora::sim::wechat

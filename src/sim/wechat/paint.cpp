@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-namespace nivora::platform::sim::wechat {
+namespace nivora::sim::wechat {
 namespace {
 
 struct FoundFace {
@@ -355,4 +355,4 @@ void line(Image& img, double x0, double y0, double x1, double y1, double thickne
     }
 }
 
-}  // namespace nivora::platform::sim::wechat
+}  // namespace nivora::sim::wechat

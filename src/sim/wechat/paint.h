@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/desktop.h"
+#include "sim/desktop_types.h"
 
 #include <map>
 #include <memory>
@@ -13,7 +13,7 @@
 // an RGB canvas. Text goes through FreeType with a CJK face: the one that
 // fontconfig finds (Noto Sans CJK SC, else WenQuanYi), or on Windows one from
 // the fonts folder; so the pixels are those a real OCR engine could read.
-namespace nivora::platform::sim::wechat {
+namespace nivora::sim::wechat {
 
 // A text as drawn, with its box in the canvas's pixels.
 struct DrawnText {
@@ -72,4 +72,4 @@ void disc(Image& img, double cx, double cy, double radius, Rgb c);
 // A straight anti-aliased line of the given thickness.
 void line(Image& img, double x0, double y0, double x1, double y1, double thickness, Rgb c);
 
-}  // namespace nivora::platform::sim::wechat
+}  // namespace nivora::sim::wechat

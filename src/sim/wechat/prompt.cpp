@@ -3,7 +3,7 @@
 #include "sim/wechat/items.h"
 #include "sim/wechat/style.h"
 
-namespace nivora::platform::sim::wechat {
+namespace nivora::sim::wechat {
 
 using namespace items;
 
@@ -53,4 +53,4 @@ std::vector<Item> RiskPrompt::layout(int W, int H) const
     return out;
 }
 
-}  // namespace nivora::platform::sim::wechat
+}  // namespace nivora::sim::wechat

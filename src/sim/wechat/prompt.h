@@ -8,7 +8,7 @@
 // The risk prompt: a caption-less window with a message and "确定"; or, as
 // an overlay, a caption-less window that covers the whole monitor, dimmed,
 // with the same message box in its middle.
-namespace nivora::platform::sim::wechat {
+namespace nivora::sim::wechat {
 
 class RiskPrompt {
 public:
@@ -31,4 +31,4 @@ private:
     std::string text_;
 };
 
-}  // namespace nivora::platform::sim::wechat
+}  // namespace nivora::sim::wechat

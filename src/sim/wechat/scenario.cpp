@@ -7,7 +7,7 @@
 
 #include <map>
 
-namespace nivora::platform::sim::wechat {
+namespace nivora::sim::wechat {
 namespace {
 
 const std::map<std::string, FaultKind> FAULTS = {
@@ -246,4 +246,4 @@ Scenario load_scenario(const std::filesystem::path& file)
     return s;
 }
 
-}  // namespace nivora::platform::sim::wechat
+}  // namespace nivora::sim::wechat

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "platform/desktop.h"
+#include "sim/desktop_types.h"
 
 #include <cmath>
 
 // The simulated client's colours and geometry, in logical pixels (100 %).
-namespace nivora::platform::sim::wechat {
+namespace nivora::sim::wechat {
 
 inline constexpr Rgb GREEN{0x07, 0xC1, 0x60};
 inline constexpr Rgb WHITE{0xFF, 0xFF, 0xFF};
@@ -53,4 +53,4 @@ inline constexpr int PROMPT_H = 150;
 // Logical pixels to physical ones at the scale.
 inline int scaled(double logical, double scale) { return static_cast<int>(std::lround(logical * scale)); }
 
-}  // namespace nivora::platform::sim::wechat
+}  // namespace nivora::sim::wechat

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-namespace nivora::platform::sim::wechat {
+namespace nivora::sim::wechat {
 
 using namespace items;
 
@@ -154,4 +154,4 @@ void TagDropdown::typed()
     refresh();
 }
 
-}  // namespace nivora::platform::sim::wechat
+}  // namespace nivora::sim::wechat

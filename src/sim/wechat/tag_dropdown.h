@@ -10,7 +10,7 @@
 // A click on a tag row toggles it in the drop-down's own selection, the
 // create row adds a new tag to it, and only a click on the application
 // window's blank strip takes the selection into the tag box's chips.
-namespace nivora::platform::sim::wechat {
+namespace nivora::sim::wechat {
 
 class TagDropdown {
 public:
@@ -55,4 +55,4 @@ private:
     int scroll_ = 0;
 };
 
-}  // namespace nivora::platform::sim::wechat
+}  // namespace nivora::sim::wechat

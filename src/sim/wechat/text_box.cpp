@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace nivora::platform::sim::wechat {
+namespace nivora::sim::wechat {
 
 bool type_char(TextBox& box, char32_t c)
 {
@@ -86,4 +86,4 @@ const char* key_name(Key k)
     return "?";
 }
 
-}  // namespace nivora::platform::sim::wechat
+}  // namespace nivora::sim::wechat

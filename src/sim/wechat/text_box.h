@@ -7,7 +7,7 @@
 
 // Editing a text box as the client does: the caret always sits at the end,
 // Ctrl+A selects everything, and what is typed or pasted replaces a selection.
-namespace nivora::platform::sim::wechat {
+namespace nivora::sim::wechat {
 
 // What a key did to a box.
 enum class KeyEffect { NONE, EDITED, PASTE, ENTER };
@@ -25,4 +25,4 @@ bool contains(const std::vector<std::string>& v, const std::string& s);
 const char* field_name(BoxId b);
 const char* key_name(Key k);
 
-}  // namespace nivora::platform::sim::wechat
+}  // namespace nivora::sim::wechat

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace nivora::platform::sim::wechat {
+namespace nivora::sim::wechat {
 
 ClientWindows::ClientWindows(SimDesktop& desktop, Program& program, double scale, Rgb background)
     : desktop_(desktop), program_(program), scale_(scale), background_(background)
@@ -124,4 +124,4 @@ void Timers::run_due(SimDesktop& desktop, double now)
     }
 }
 
-}  // namespace nivora::platform::sim::wechat
+}  // namespace nivora::sim::wechat

@@ -12,7 +12,7 @@
 
 // The client's windows on the desktop: which kind each is, which box has the
 // keyboard focus in it, and where new ones go; plus the client's timers.
-namespace nivora::platform::sim::wechat {
+namespace nivora::sim::wechat {
 
 class ClientWindows {
 public:
@@ -75,4 +75,4 @@ private:
     std::vector<Timer> timers_;
 };
 
-}  // namespace nivora::platform::sim::wechat
+}  // namespace nivora::sim::wechat

@@ -1,4 +1,4 @@
-#include "app/demo_window.h"
+#include "demo/demo_window.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace nivora::app {
+namespace nivora::demo {
 
 namespace {
 constexpr int GAP = 12;
@@ -31,7 +31,7 @@ DemoLayout place_beside(const QRect& main, const QRect& work, QSize demo, QSize 
     return {main_at, QRect(x, main_at.y(), width, height)};
 }
 
-DemoWindow::DemoWindow(platform::sim::SimDesktop& desktop, QWidget* parent) : QWidget(parent), desktop_(desktop)
+DemoWindow::DemoWindow(sim::SimDesktop& desktop, QWidget* parent) : QWidget(parent), desktop_(desktop)
 {
     setWindowTitle("模拟微信");
     setMinimumSize(480, 340);
@@ -113,4 +113,4 @@ void DemoWindow::mouseReleaseEvent(QMouseEvent* event)
     }
 }
 
-}  // namespace nivora::app
+}  // namespace nivora::demo

@@ -8,7 +8,7 @@
 
 // "模拟微信": the simulated client's windows, drawn live, with the user's
 // clicks passed into them as the person at the machine.
-namespace nivora::app {
+namespace nivora::demo {
 
 // Where the main window and "模拟微信" go, side by side without overlap: the
 // simulated WeChat never covers the main window's controls (Start).
@@ -22,7 +22,7 @@ DemoLayout place_beside(const QRect& main, const QRect& work, QSize demo, QSize 
 
 class DemoWindow : public QWidget {
 public:
-    explicit DemoWindow(platform::sim::SimDesktop& desktop, QWidget* parent = nullptr);
+    explicit DemoWindow(sim::SimDesktop& desktop, QWidget* parent = nullptr);
 
     // The screen area shown: every visible window together.
     platform::Rect shown_area();
@@ -36,10 +36,10 @@ protected:
 private:
     std::optional<platform::Point> to_screen(QPointF p) const;
 
-    platform::sim::SimDesktop& desktop_;
+    sim::SimDesktop& desktop_;
     QImage image_;
     platform::Rect area_;
     QRectF target_;
 };
 
-}  // namespace nivora::app
+}  // namespace nivora::demo
