@@ -177,7 +177,8 @@ int run_headless_demo(const DemoOptions& options)
                             .clock = clock,
                             .random = random,
                             .config_path = utils::config_path(),
-                            .checkpoint_path = utils::checkpoint_path()});
+                            .checkpoint_path = utils::checkpoint_path()},
+        false, [](const std::string& line) { utils::get_logger().error(line); });
     std::cout << "数据文件夹：" << utils::path_text(utils::data_dir()) << std::endl;
 
     scheduler.start();
