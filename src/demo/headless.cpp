@@ -1,6 +1,7 @@
 #include "demo/headless.h"
 
 #include "core/actions_port.h"
+#include "core/run_words.h"
 #include "core/scheduler.h"
 #include "data/config.h"
 #include "data/excel_io.h"
@@ -58,30 +59,6 @@ private:
     std::atomic<long long> slept_{0};
 };
 
-// The engine's state in the window's words.
-std::string state_words(core::RunState state)
-{
-    switch (state) {
-    case core::RunState::IDLE: return "空闲";
-    case core::RunState::RUNNING: return "运行中";
-    case core::RunState::PAUSED: return "已暂停";
-    case core::RunState::SAVE_FAILED: return "保存失败";
-    case core::RunState::STOPPED: return "已停止";
-    case core::RunState::AWAITING_HELP: return "等待协助";
-    }
-    return std::string(core::name(state));
-}
-
-// The action row as the window shows it; a pause's reason in the words of the log.
-std::string action_words(const core::ActionLine& action)
-{
-    if (const auto* reason = std::get_if<core::PauseReason>(&action)) {
-        const std::string words = core::record_text(*reason);
-        return reason->cause == core::PauseCause::SAVE_FAILED ? words : "已暂停：" + words;
-    }
-    return std::get<std::string>(action);
-}
-
 std::string line_of(std::string_view kind, const core::FieldTexts& fields)
 {
     std::string line(kind);
@@ -98,9 +75,9 @@ std::string event_text(const core::Event& e)
         core::FieldTexts fields = core::field_texts(e);
         for (auto& [key, value] : fields) {
             if (key == "state") {
-                value = state_words(*status->state);
+                value = core::state_words(*status->state);
             } else if (key == "action") {
-                value = action_words(*status->action);
+                value = core::action_words(*status->action);
             }
         }
         return line_of(core::kind_name(e), fields);

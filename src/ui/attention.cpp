@@ -1,6 +1,6 @@
 #include "ui/attention.h"
 
-#include "ui/run_words.h"
+#include "core/run_words.h"
 #include "ui/text.h"
 #include "ui/theme.h"
 
@@ -56,7 +56,7 @@ std::optional<Notice> notice_for(const core::Event& event)
                 if (core::asked_by_user(x.reason.cause)) {
                     return std::nullopt;
                 }
-                return Notice{"Nivora 已暂停，需要你处理", one_line(to_qstring(pause_words(x.reason)))};
+                return Notice{"Nivora 已暂停，需要你处理", one_line(to_qstring(core::pause_words(x.reason)))};
             },
             [](const core::NeedPlus&) -> std::optional<Notice> {
                 return Notice{"Nivora 需要你帮一下", "没认出微信的「+」，请在微信里点一下「+」"};
@@ -68,7 +68,7 @@ std::optional<Notice> notice_for(const core::Event& event)
                 }
                 return Notice{
                     "Nivora 本轮结束",
-                    one_line(QString("今日成功 %1 个。%2").arg(x.today.success).arg(to_qstring(end_words(x))))};
+                    one_line(QString("今日成功 %1 个。%2").arg(x.today.success).arg(to_qstring(core::end_words(x))))};
             },
             [](const core::EngineError& x) -> std::optional<Notice> {
                 return Notice{"Nivora 出错停下了", one_line(QString::fromStdString("出错：" + x.message))};

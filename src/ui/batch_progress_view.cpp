@@ -1,6 +1,6 @@
 #include "ui/batch_progress_view.h"
 
-#include "ui/run_words.h"
+#include "core/run_words.h"
 #include "ui/text.h"
 #include "ui/theme.h"
 
@@ -151,7 +151,7 @@ void BatchProgressView::show_progress(const core::BatchProgress& progress)
     if (limited) {
         today_->setRange(0, clamp_int(progress.daily_limit));
         today_->setValue(clamp_int(std::min(progress.sent_today, progress.daily_limit)));
-        today_label_->setText(to_qstring(sent_against_limit_words(progress.sent_today, progress.daily_limit)));
+        today_label_->setText(to_qstring(core::sent_against_limit_words(progress.sent_today, progress.daily_limit)));
     }
     setVisible(true);
     refresh_finish();

@@ -1,6 +1,6 @@
 #include "ui/status_panel.h"
 
-#include "ui/run_words.h"
+#include "core/run_words.h"
 #include "ui/theme.h"
 
 #include <QFontMetricsF>
@@ -139,7 +139,7 @@ void StatusPanel::set(StatusKey key, const std::string& value)
 
 void StatusPanel::set_state(core::RunState state)
 {
-    set(StatusKey::STATE, state_words(state));
+    set(StatusKey::STATE, core::state_words(state));
     state_color_ = state_color(state);
     row(StatusKey::STATE).value->setStyleSheet(QString("color: %1;").arg(state_color_));
 }
@@ -157,10 +157,10 @@ void StatusPanel::show_status(const core::StatusUpdate& update)
         }
     }
     if (update.action) {
-        set(StatusKey::ACTION, action_words(*update.action));
+        set(StatusKey::ACTION, core::action_words(*update.action));
     }
     if (update.today) {
-        set(StatusKey::TODAY, today_words(*update.today));
+        set(StatusKey::TODAY, core::today_words(*update.today));
     }
     if (update.state) {
         set_state(*update.state);

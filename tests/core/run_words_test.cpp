@@ -1,12 +1,9 @@
-#include "ui/run_words.h"
+#include "core/run_words.h"
 
 #include <gtest/gtest.h>
 
-namespace nivora::ui {
+namespace nivora::core {
 namespace {
-
-using core::PauseCause;
-using core::PauseReason;
 
 TEST(RunWords, APauseSaysItsMessageOrTheWordsOfItsCause)
 {
@@ -45,13 +42,12 @@ TEST(RunWords, TheSummaryNamesTheSendsAndEveryOutcomeThatOccurred)
 
 TEST(RunWords, TheEndOfABatchInWords)
 {
-    EXPECT_EQ(end_words({.end = core::BatchEnd::ALL_DONE}), "全部处理完毕");
-    EXPECT_EQ(end_words({.end = core::BatchEnd::DAILY_LIMIT, .today = {.success = 30, .sent = 24}, .daily_limit = 24}),
+    EXPECT_EQ(end_words({.end = BatchEnd::ALL_DONE}), "全部处理完毕");
+    EXPECT_EQ(end_words({.end = BatchEnd::DAILY_LIMIT, .today = {.success = 30, .sent = 24}, .daily_limit = 24}),
               "今日已发送 24 条申请，达到上限 24 条，已自动停止；第二天或调高上限后点「开始」继续");
-    EXPECT_EQ(
-        end_words({.end = core::BatchEnd::AT_LIMIT_AT_START, .today = {.success = 24, .sent = 24}, .daily_limit = 24}),
-        "今日已发送 24 条申请，达到上限 24 条，不再发送");
+    EXPECT_EQ(end_words({.end = BatchEnd::AT_LIMIT_AT_START, .today = {.success = 24, .sent = 24}, .daily_limit = 24}),
+              "今日已发送 24 条申请，达到上限 24 条，不再发送");
 }
 
 }  // namespace
-}  // namespace nivora::ui
+}  // namespace nivora::core
