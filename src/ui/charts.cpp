@@ -194,7 +194,10 @@ void BarChart::paint_chart(QPainter& p) const
         }
     }
     p.setPen(QColor(theme::TEXT_MUTED));
-    for (std::size_t i = 0; i < layout.bars.size(); i += static_cast<std::size_t>(layout.label_every)) {
+    for (std::size_t i = 0; i < layout.bars.size(); ++i) {
+        if (!layout.shows_label(i)) {
+            continue;
+        }
         const QRectF& bar = layout.bars[i];
         const QRectF label(bar.center().x() - 50, layout.plot.bottom() + LABEL_GAP / 2, 100, label_height);
         p.drawText(label, Qt::AlignHCenter | Qt::AlignTop, bars_[i].label);

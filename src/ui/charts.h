@@ -65,6 +65,12 @@ struct BarLayout {
     std::vector<QRectF> bars;    // one per value; no height for 0
     std::vector<double> tick_y;  // from 0 upwards
     int label_every = 1;         // labels that would touch are thinned out
+
+    // Thinned out from the last bar back, so that the latest keeps its label.
+    bool shows_label(std::size_t i) const
+    {
+        return i < bars.size() && (bars.size() - 1 - i) % static_cast<std::size_t>(label_every) == 0;
+    }
 };
 
 class BarChart final : public ChartCard {

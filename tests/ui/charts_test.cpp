@@ -176,6 +176,12 @@ TEST_F(ChartsTest, DayLabelsThinOutWhenTheyWouldTouch)
     EXPECT_GT(narrow.label_every, 1);
     const double column = narrow.plot.width() / 30;
     EXPECT_GT(column * narrow.label_every, QFontMetricsF(theme::font(theme::HINT)).horizontalAdvance("30"));
+    EXPECT_TRUE(narrow.shows_label(29)) << "the latest day keeps its label";
+    int shown = 0;
+    for (std::size_t i = 0; i < 30; ++i) {
+        shown += narrow.shows_label(i) ? 1 : 0;
+    }
+    EXPECT_EQ(shown, (29 / narrow.label_every) + 1);
 }
 
 TEST_F(ChartsTest, APointFindsTheBarOfItsColumn)
