@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/ledger_stats.h"
+#include "ui/charts.h"
 
 #include <QDialog>
 
@@ -8,7 +9,6 @@
 #include <memory>
 #include <optional>
 
-class QChartView;
 class QLabel;
 class QStackedLayout;
 class QThread;
@@ -31,23 +31,6 @@ extern const std::array<OutcomeLabel, data::OUTCOME_KINDS> OUTCOME_LABELS;
 // reached someone needed a later number.
 QString second_number_line(const data::LedgerStats& stats);
 
-// A count axis from 0: a step of 1, 2 or 5 times a power of ten (never below
-// 1, so every label is a whole count), at most COUNT_AXIS_MAX_STEPS steps,
-// and the first top at or above the largest value. An axis without values
-// reads 0 to 5.
-inline constexpr long long COUNT_AXIS_MAX_STEPS = 5;
-struct CountAxis {
-    long long top = 0;
-    long long step = 1;
-
-    int tick_count() const { return static_cast<int>(top / step) + 1; }
-    bool operator==(const CountAxis&) const = default;
-};
-CountAxis count_axis(long long largest);
-
-// Shown in a chart that has nothing to show.
-inline constexpr const char* NO_DATA_TEXT = "暂无数据";
-
 class StatsView : public QDialog {
 public:
     StatsView(QWidget* parent, std::filesystem::path output_ledger, std::chrono::year_month_day today);
@@ -66,9 +49,9 @@ private:
     QStackedLayout* pages_ = nullptr;
     QLabel* status_ = nullptr;
     QLabel* summary_ = nullptr;
-    QChartView* per_day_ = nullptr;
-    QChartView* outcomes_ = nullptr;
-    QChartView* second_ = nullptr;
+    BarChart* per_day_ = nullptr;
+    RingChart* outcomes_ = nullptr;
+    RingChart* second_ = nullptr;
     QThread* reader_ = nullptr;
     std::shared_ptr<data::LedgerStats> result_;
     std::optional<data::LedgerStats> stats_;

@@ -2,14 +2,11 @@
 
 #include "ui/qt_support.h"
 
-#include <QChart>
-#include <QChartView>
-#include <QGraphicsSimpleTextItem>
 #include <QLabel>
-#include <QPieSeries>
-#include <QPieSlice>
-#include <QValueAxis>
 #include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
 
 namespace nivora::ui {
 namespace {
@@ -58,24 +55,24 @@ protected:
     QApplication& qt = test::qt_app();
     StatsView view{nullptr, "none.xlsx", TODAY};
 
-    QChart* chart(const char* name) { return view.findChild<QChartView*>(name)->chart(); }
-
-    static bool says_no_data(QChart* chart)
+    // The charts have no meta-object of their own: found as widgets, then cast.
+    template <typename T = ChartCard> T* chart(const char* name)
     {
-        for (QGraphicsItem* item : chart->childItems()) {
-            const auto* text = dynamic_cast<QGraphicsSimpleTextItem*>(item);
-            if (text != nullptr && text->text() == NO_DATA_TEXT && text->isVisible()) {
-                return true;
-            }
+        auto* found = dynamic_cast<T*>(view.findChild<QWidget*>(name));
+        if (found == nullptr) {
+            throw std::runtime_error(std::string("no chart ") + name);
         }
-        return false;
+        return found;
     }
+    const CountAxis& per_day_axis() { return chart<BarChart>("statsPerDay")->axis(); }
 
-    static QStringList slice_labels(QChart* chart)
+    static bool says_no_data(ChartCard* chart) { return chart->empty(); }
+
+    static QStringList slice_labels(ChartCard* chart)
     {
         QStringList labels;
-        for (QPieSlice* slice : static_cast<QPieSeries*>(chart->series().front())->slices()) {
-            labels << slice->label();
+        for (const RingSlice& slice : dynamic_cast<RingChart&>(*chart).slices()) {
+            labels << slice.label;
         }
         return labels;
     }
@@ -86,11 +83,8 @@ protected:
 TEST_F(StatsViewTest, EmptyChartsSayThereIsNoDataOnARoundAxis)
 {
     view.show_stats(data::count_outcomes({}, TODAY, STATS_DAYS));
-    QChart* per_day = chart("statsPerDay");
-    const auto* y = static_cast<QValueAxis*>(per_day->axes(Qt::Vertical).front());
-    EXPECT_EQ(y->min(), 0.0);
-    EXPECT_EQ(y->max(), 5.0);
-    EXPECT_EQ(y->tickCount(), 6);
+    EXPECT_EQ(per_day_axis(), (CountAxis{5, 1}));
+    EXPECT_EQ(per_day_axis().tick_count(), 6);
     for (const char* name : {"statsPerDay", "statsOutcomes", "statsSecondNumber"}) {
         EXPECT_TRUE(says_no_data(chart(name))) << name;
     }
@@ -117,16 +111,15 @@ TEST_F(StatsViewTest, OnlyRowsThatUsedANumberCountForTheFirstOrALaterOne)
     for (const char* name : {"statsPerDay", "statsOutcomes", "statsSecondNumber"}) {
         EXPECT_FALSE(says_no_data(chart(name))) << name;
     }
-    const auto* y = static_cast<QValueAxis*>(chart("statsPerDay")->axes(Qt::Vertical).front());
-    EXPECT_EQ(y->max(), 60.0);
-    EXPECT_EQ(y->tickCount(), 4) << "0, 20, 40, 60";
+    EXPECT_EQ(per_day_axis().top, 60);
+    EXPECT_EQ(per_day_axis().tick_count(), 4) << "0, 20, 40, 60";
 }
 
 TEST_F(StatsViewTest, RowsThatReachedNobodyLeaveTheNumberChartEmpty)
 {
     view.show_stats(data::count_outcomes({row("失败-搜索不到", "13800000003", ""), row("失败-号码异常", "12345", "")},
                                          TODAY, STATS_DAYS));
-    QChart* second = chart("statsSecondNumber");
+    ChartCard* second = chart("statsSecondNumber");
     EXPECT_TRUE(slice_labels(second).isEmpty());
     EXPECT_TRUE(says_no_data(second));
     EXPECT_FALSE(says_no_data(chart("statsOutcomes")));
