@@ -1,8 +1,11 @@
 #include "data/table_saver.h"
 
+#include "platform/os/files.h"
 #include "utils/atomic_file.h"
 #include "utils/paths.h"
+#include "utils/text.h"
 
+#include <algorithm>
 #include <fstream>
 #include <utility>
 
@@ -13,11 +16,29 @@ SaveFailed::SaveFailed(std::string message, const fs::path& path, std::error_cod
 {
 }
 
-std::string save_failed_message(const fs::path& path, SaveCause cause)
+namespace {
+
+bool is_spreadsheet_program(const std::string& name)
+{
+    const std::string lower = utils::ascii_lower(name);
+    return lower.find("excel") != std::string::npos || lower.find("wps") != std::string::npos;
+}
+
+std::string held_open_advice(const std::vector<std::string>& holders)
+{
+    if (holders.empty() || std::any_of(holders.begin(), holders.end(), is_spreadsheet_program)) {
+        return "（请先关闭这个 Excel）";
+    }
+    return "（" + utils::join(holders, "、") + " 正在使用这个文件，请等它用完或先关闭它）";
+}
+
+}  // namespace
+
+std::string save_failed_message(const fs::path& path, SaveCause cause, const std::vector<std::string>& holders)
 {
     std::string advice;
     switch (cause) {
-    case SaveCause::HELD_OPEN: advice = "（请先关闭这个 Excel）"; break;
+    case SaveCause::HELD_OPEN: advice = held_open_advice(holders); break;
     case SaveCause::NO_PERMISSION:
         advice = "（没有写入权限：文件或所在文件夹是只读的，请取消只读，或把程序放到可以写入的文件夹）";
         break;
@@ -92,7 +113,9 @@ void AtomicSaver::save(xlsx::Workbook& book, const fs::path& path)
         throw;
     } catch (const fs::filesystem_error& e) {
         const SaveCause cause = save_failure_cause(path, e.code());
-        throw SaveFailed(save_failed_message(path, cause), path, e.code(), cause);
+        const std::vector<std::string> holders =
+            cause == SaveCause::HELD_OPEN ? platform::programs_holding(path) : std::vector<std::string>{};
+        throw SaveFailed(save_failed_message(path, cause, holders), path, e.code(), cause);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 // Where every rewrite of a table goes. The batch, the import and the dialogs
 // take a saver so that tests can make a save fail the way a table held open
@@ -35,7 +36,10 @@ private:
 };
 
 // "保存失败：<path>（请先关闭这个 Excel）", or the advice for another cause.
-std::string save_failed_message(const fs::path& path, SaveCause cause = SaveCause::HELD_OPEN);
+// A table held open by programs that Windows names, none of them a
+// spreadsheet, names them instead of blaming Excel.
+std::string save_failed_message(const fs::path& path, SaveCause cause = SaveCause::HELD_OPEN,
+                                const std::vector<std::string>& holders = {});
 
 // The cause of a failed save of `path` that ended with `ec`: the error code
 // first, then whether the folder takes a new file and the file is writable.

@@ -1,9 +1,12 @@
 #include "utils/atomic_file.h"
 
+#include "platform/os/files.h"
+
 #include <cerrno>
 #include <fstream>
 #include <sstream>
 #include <system_error>
+#include <thread>
 
 namespace nivora::utils {
 
@@ -42,15 +45,33 @@ void atomic_write_with(const fs::path& target, const std::function<void(const fs
     const fs::path tmp = tmp_path_for(target);
     try {
         write_tmp(tmp);
-        // std::filesystem::rename replaces an existing target in one step on
-        // every platform we build for (MoveFileExW with replace-existing on
-        // Windows, rename(2) elsewhere).
-        fs::rename(tmp, target);
+        const std::error_code ec =
+            retry_brief_holds([&] { return platform::replace_file(tmp, target); }, platform::may_be_brief_hold,
+                              REPLACE_RETRY_WAITS, [](std::chrono::milliseconds d) { std::this_thread::sleep_for(d); });
+        if (ec) {
+            throw fs::filesystem_error("cannot replace", tmp, target, ec);
+        }
     } catch (...) {
         std::error_code ignored;
         fs::remove(tmp, ignored);
         throw;
     }
+}
+
+std::error_code retry_brief_holds(const std::function<std::error_code()>& attempt,
+                                  const std::function<bool(std::error_code)>& brief,
+                                  std::span<const std::chrono::milliseconds> waits,
+                                  const std::function<void(std::chrono::milliseconds)>& wait)
+{
+    std::error_code ec = attempt();
+    for (const std::chrono::milliseconds d : waits) {
+        if (!ec || !brief(ec)) {
+            break;
+        }
+        wait(d);
+        ec = attempt();
+    }
+    return ec;
 }
 
 void atomic_write(const fs::path& target, std::string_view content)

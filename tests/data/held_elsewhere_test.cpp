@@ -20,13 +20,16 @@ namespace {
 
 using test::TempDir;
 
-// Starts the holder and waits until it holds the file.
-std::unique_ptr<test::ChildProcess> hold(const fs::path& file, const fs::path& folder)
+// Starts the holder and waits until it holds the file: until it is killed,
+// or for `ms` milliseconds.
+std::unique_ptr<test::ChildProcess> hold(const fs::path& file, const fs::path& folder, int ms = -1)
 {
     const fs::path ready = folder / "held";
-    auto holder = std::make_unique<test::ChildProcess>(
-        HOLD_FILE_EXE, std::vector<std::string>{utils::path_text(file), utils::path_text(ready)},
-        folder / "holder.txt");
+    std::vector<std::string> args{utils::path_text(file), utils::path_text(ready)};
+    if (ms >= 0) {
+        args.push_back(std::to_string(ms));
+    }
+    auto holder = std::make_unique<test::ChildProcess>(HOLD_FILE_EXE, args, folder / "holder.txt");
     for (int i = 0; i < 3000 && !fs::exists(ready); ++i) {
         if (holder->exit_code()) {
             break;
@@ -78,6 +81,21 @@ TEST(TableHeldElsewhere, SaveFailsWithTheUsersMessageLeavesTheFileAndNoTemporary
     // Once the other program lets go, the row kept in memory is saved.
     EXPECT_TRUE(writer.close());
     EXPECT_EQ(count_output_rows(ledger), 2);
+}
+
+// A scanner or a sync client that holds the table for half a second is
+// waited out: the save goes through and the batch never hears of it.
+TEST(TableHeldElsewhere, ABriefHoldIsWaitedOut)
+{
+    TempDir dir;
+    const fs::path folder = dir / u8"新建文件夹";
+    const fs::path ledger = ensure_result_files(folder).first;
+    OutputWriter writer(ledger, 1);
+    auto holder = hold(ledger, folder, 500);
+    writer.append(sent_row("甲公司", "13800000001"));
+    EXPECT_TRUE(writer.flush());
+    EXPECT_EQ(count_output_rows(ledger), 1);
+    EXPECT_FALSE(fs::exists(fs::path(ledger) += ".tmp"));
 }
 
 }  // namespace

@@ -46,6 +46,26 @@ TEST(TableSaver, EachCauseGivesItsOwnAdvice)
               "保存失败：" + shown + "（磁盘空间不足：请先清理磁盘，腾出空间）");
 }
 
+// Excel stays the one blamed unless Windows names other programs only.
+TEST(TableSaver, AHeldTableNamesTheProgramsThatHoldIt)
+{
+    const fs::path p = "/d/输出结果.xlsx";
+    const std::string shown = utils::path_text(p);
+    const struct {
+        std::vector<std::string> holders;
+        const char* advice;
+    } cases[] = {
+        {{}, "（请先关闭这个 Excel）"},
+        {{"Microsoft Excel"}, "（请先关闭这个 Excel）"},
+        {{"OneDrive", "WPS Office"}, "（请先关闭这个 Excel）"},
+        {{"OneDrive"}, "（OneDrive 正在使用这个文件，请等它用完或先关闭它）"},
+        {{"Windows Search", "某杀毒软件"}, "（Windows Search、某杀毒软件 正在使用这个文件，请等它用完或先关闭它）"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(save_failed_message(p, SaveCause::HELD_OPEN, c.holders), "保存失败：" + shown + c.advice);
+    }
+}
+
 TEST(TableSaver, AFullDiskIsReportedAsSuchAndLeavesTheTableWhole)
 {
     if (!fs::exists("/dev/full")) {

@@ -1,6 +1,7 @@
 // Holds a file open without sharing, as Excel holds an open workbook, until
-// it is killed. Windows only: the second process of the held-table tests.
-// Usage: hold_file <file> <ready marker>
+// it is killed, or for a moment as a virus scanner does. Windows only: the
+// second process of the held-table tests.
+// Usage: hold_file <file> <ready marker> [milliseconds]
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -15,9 +16,10 @@ int main()
 {
     int count = 0;
     wchar_t** args = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (args == nullptr || count != 3) {
+    if (args == nullptr || (count != 3 && count != 4)) {
         return 2;
     }
+    const DWORD hold_ms = count == 4 ? static_cast<DWORD>(_wtoi(args[3])) : INFINITE;
     HANDLE held =
         CreateFileW(args[1], GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (held == INVALID_HANDLE_VALUE) {
@@ -25,7 +27,7 @@ int main()
     }
     HANDLE ready = CreateFileW(args[2], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     CloseHandle(ready);
-    for (;;) {
-        Sleep(1000);
-    }
+    Sleep(hold_ms);
+    CloseHandle(held);
+    return 0;
 }

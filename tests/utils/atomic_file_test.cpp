@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <system_error>
+#include <vector>
 
 namespace nivora::utils {
 namespace {
@@ -53,6 +55,45 @@ TEST(AtomicFile, AMissingFolderIsAFileSystemError)
 {
     TempDir dir;
     EXPECT_THROW(atomic_write(dir / "no" / "such" / "file.json", "x"), fs::filesystem_error);
+}
+
+}  // namespace
+}  // namespace nivora::utils
+
+namespace nivora::utils {
+namespace {
+
+using std::chrono::milliseconds;
+
+// A replace refused by a brief hold is tried again after each wait in turn,
+// a lasting failure or another error stops at once, and a success ends it.
+TEST(ReplaceRetry, TriesAgainOnlyWhileTheHoldMayBeBrief)
+{
+    const auto busy = std::make_error_code(std::errc::device_or_resource_busy);
+    const auto full = std::make_error_code(std::errc::no_space_on_device);
+    const struct {
+        std::vector<std::error_code> results;  // of the attempts, in order
+        int attempts;
+        std::vector<long long> waited;
+        std::error_code outcome;
+    } cases[] = {
+        {{{}}, 1, {}, {}},
+        {{busy, busy, {}}, 3, {50, 100}, {}},
+        {{full}, 1, {}, full},
+        {{busy, full}, 2, {50}, full},
+        {{busy, busy, busy, busy, busy, busy}, 6, {50, 100, 200, 400, 800}, busy},
+    };
+    for (const auto& c : cases) {
+        int attempts = 0;
+        std::vector<long long> waited;
+        const std::error_code outcome =
+            retry_brief_holds([&] { return c.results.at(static_cast<std::size_t>(attempts++)); },
+                              [&](std::error_code ec) { return ec == busy; }, REPLACE_RETRY_WAITS,
+                              [&](milliseconds d) { waited.push_back(d.count()); });
+        EXPECT_EQ(attempts, c.attempts);
+        EXPECT_EQ(waited, c.waited);
+        EXPECT_EQ(outcome, c.outcome);
+    }
 }
 
 }  // namespace
