@@ -103,16 +103,21 @@ def check_version(pe, check, version, program):
                 value = var.entry.get(b"Translation")
                 if value:
                     translations += [tuple(int(x, 16) for x in value.split())]
-    strings = tables.get(STRING_TABLE)
-    if strings is None:
-        check.fail(f"no string table {STRING_TABLE} (found: {sorted(tables)})")
-        strings = next(iter(tables.values()), {})
+    if program:
+        strings = tables.get(STRING_TABLE)
+        if strings is None:
+            check.fail(f"no string table {STRING_TABLE} (found: {sorted(tables)})")
+        check.expect("Translation", translations, [TRANSLATION])
+    else:
+        # makensis writes its tables in the language's ANSI code page.
+        strings = next(iter(tables.values()), None)
+        if strings is None:
+            check.fail("no string table")
+    strings = strings or {}
     check.expect("FileVersion", strings.get("FileVersion"), version)
     check.expect("ProductVersion", strings.get("ProductVersion"), version)
-    expected = dict(PROGRAM_STRINGS) if program else {"ProductName": "Nivora"}
-    for key, value in expected.items():
+    for key, value in (PROGRAM_STRINGS if program else {"ProductName": "Nivora"}).items():
         check.expect(key, strings.get(key), value)
-    check.expect("Translation", translations, [TRANSLATION])
 
 
 def icon_images(path):
