@@ -16,9 +16,13 @@ import sys
 USER_OWNED = {"config.json", "config.json.bak", "config.json.tmp", "data", "logs"}
 
 
-def nsis_text(text):
-    """A double-quoted NSIS string holding text literally."""
-    return '"' + text.replace("$", "$$").replace('"', '$\\"') + '"'
+def nsis_literal(text):
+    """Text for a double-quoted NSIS string, taken literally."""
+    return text.replace("$", "$$").replace('"', '$\\"')
+
+
+def quoted(text):
+    return f'"{text}"'
 
 
 def walk(package):
@@ -28,8 +32,9 @@ def walk(package):
         yield os.path.relpath(folder, package), sorted(files)
 
 
-def windows_path(relative):
-    return "$INSTDIR" if relative == "." else "$INSTDIR\\" + relative.replace("/", "\\")
+def installed_path(relative):
+    """The installed place of a package path, as an NSIS string's content."""
+    return "$INSTDIR" if relative == "." else "$INSTDIR\\" + nsis_literal(relative.replace("/", "\\"))
 
 
 def main():
@@ -44,19 +49,19 @@ def main():
     install, uninstall, folders = [], [], []
     size = 0
     for relative, files in walk(package):
-        install.append(f"SetOutPath {nsis_text(windows_path(relative))}")
+        install.append(f"SetOutPath {quoted(installed_path(relative))}")
         for name in files:
             source = os.path.join(package, relative, name)
             if os.path.islink(source) or not os.path.isfile(source):
                 sys.exit(f"installer_lists: {source} is not a plain file")
             size += os.path.getsize(source)
-            install.append(f"File {nsis_text(os.path.normpath(source))}")
-            target = windows_path(relative) + "\\" + name
-            uninstall.append(f"Delete {nsis_text(target)}")
+            install.append(f"File {quoted(nsis_literal(os.path.normpath(source)))}")
+            target = installed_path(os.path.normpath(os.path.join(relative, name)))
+            uninstall.append(f"Delete {quoted(target)}")
         if relative != ".":
-            folders.append(windows_path(relative))
+            folders.append(installed_path(relative))
     # Deepest first; a folder the user put something into stays.
-    uninstall += [f"RMDir {nsis_text(f)}" for f in sorted(folders, key=lambda f: -f.count("\\"))]
+    uninstall += [f"RMDir {quoted(f)}" for f in sorted(folders, key=lambda f: -f.count("\\"))]
 
     os.makedirs(out, exist_ok=True)
     for name, lines in (("install_files.nsh", install), ("uninstall_files.nsh", uninstall),
