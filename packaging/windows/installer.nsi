@@ -7,6 +7,7 @@
 ;   LISTS        folder with install_files.nsh, uninstall_files.nsh, package_size.nsh
 ;   OUTFILE      the installer to write
 ;   SIGN         optional: a command that signs the file named by its argument
+;   COMPRESSOR   optional: SetCompressor's arguments (default /SOLID lzma)
 ;
 ; Silent use: Setup.exe /S [/D=folder]; Uninstall.exe /S [/REMOVEDATA].
 ; The uninstaller keeps config.json, data and logs unless asked to remove them
@@ -18,7 +19,10 @@ Unicode true
 Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel user
-SetCompressor /SOLID lzma
+!ifndef COMPRESSOR
+!define COMPRESSOR "/SOLID lzma"
+!endif
+SetCompressor ${COMPRESSOR}
 
 !include MUI2.nsh
 !include LogicLib.nsh
