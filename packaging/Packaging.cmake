@@ -5,8 +5,11 @@
 # locator_config.json at the top of the folder and assets/ beside it, OCR
 # models in assets/ocr. The program's root folder (config.json, data/,
 # logs/) is its own folder, so the package is a folder the user can put
-# anywhere writable. A ZIP always, and an NSIS installer when makensis is
-# found.
+# anywhere writable. cpack makes a ZIP of it. The installer is not made
+# here: CPack's NSIS template asks for administrator rights and installs for
+# all users, where the folders beside the executable are not the user's to
+# write. scripts/windows-installer makes a per-user installer of the release
+# package folder instead.
 # Elsewhere: bin/nivora with share/nivora/assets, as a tarball.
 # Only the product is installed: nivora-demo (which links the simulator), the
 # tools and the tests have no install rule and stay out of every package.
@@ -90,22 +93,6 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 if(WIN32)
   set(CPACK_PACKAGE_FILE_NAME Nivora-${NIVORA_PACKAGE_VERSION}-win64)
   set(CPACK_GENERATOR ZIP)
-  find_program(NIVORA_MAKENSIS makensis PATHS "$ENV{ProgramFiles}/NSIS" "$ENV{ProgramFiles\(x86\)}/NSIS")
-  if(NIVORA_MAKENSIS)
-    list(APPEND CPACK_GENERATOR NSIS)
-  endif()
-  set(CPACK_PACKAGE_EXECUTABLES Nivora Nivora)  # Start menu entry
-  set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
-  set(CPACK_NSIS_DISPLAY_NAME Nivora)
-  set(CPACK_NSIS_PACKAGE_NAME Nivora)
-  set(CPACK_NSIS_MUI_ICON ${CMAKE_SOURCE_DIR}/assets/Nivora.ico)
-  set(CPACK_NSIS_MUI_UNIICON ${CMAKE_SOURCE_DIR}/assets/Nivora.ico)
-  set(CPACK_NSIS_INSTALLED_ICON_NAME Nivora.exe)
-  # The program writes data/ and logs/ beside itself: a folder of the user's
-  # own, not Program Files, where a user without admin rights cannot write.
-  set(CPACK_NSIS_INSTALL_ROOT "$LOCALAPPDATA")
-  set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
-  set(CPACK_NSIS_MANIFEST_DPI_AWARE ON)
 else()
   set(CPACK_PACKAGE_FILE_NAME Nivora-${NIVORA_PACKAGE_VERSION}-${CMAKE_SYSTEM_NAME})
   set(CPACK_GENERATOR TGZ)
