@@ -82,6 +82,8 @@ private:
     void sync_progress_view();
     // The status line about a batch left unfinished, kept in step with the input table.
     void refresh_resume_notice();
+    // Once at start: a program folder kept in sync by a cloud client.
+    void warn_if_synced();
     bool has_run_a_batch();
 
     // One engine event: the panels take status lines, the flows the rest.
