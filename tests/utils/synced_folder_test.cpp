@@ -26,8 +26,7 @@ TEST(SyncedFolder, TellsTheServiceByItsRootOrItsFolderName)
         {"/home/me/工具/Nivora", std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(sync_service_of(fs::path(reinterpret_cast<const char8_t*>(c.folder)), roots), c.service)
-            << c.folder;
+        EXPECT_EQ(sync_service_of(fs::path(reinterpret_cast<const char8_t*>(c.folder)), roots), c.service) << c.folder;
     }
 }
 
