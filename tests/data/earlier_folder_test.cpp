@@ -41,7 +41,7 @@ TEST(EarlierFolder, FindsTheEarlierVersionBesideTheNewOneWithTheMostRowsFirst)
     make_program_folder(now, 0);
     make_program_folder(dir / utils::to_path("Nivora-1.1.0"), 2);
     make_program_folder(dir / utils::to_path("Nivora-1.2.0 销售部"), 5);
-    make_program_folder(dir / "empty", 0);          // nothing to take over
+    make_program_folder(dir / "empty", 0);            // nothing to take over
     fs::create_directories(dir / "photos" / "data");  // no settings: not a program folder
     const fs::path installed = dir / "elsewhere" / "Nivora";
     make_program_folder(installed, 1);

@@ -1,15 +1,15 @@
 #include "utils/synced_folder.h"
 
+#include "utils/paths.h"
+
 #include <gtest/gtest.h>
 
 namespace nivora::utils {
 namespace {
 
-namespace fs = std::filesystem;
-
 TEST(SyncedFolder, TellsTheServiceByItsRootOrItsFolderName)
 {
-    const std::vector<SyncedRoot> roots = {{"OneDrive", "/home/me/网盘同步"}};
+    const std::vector<SyncedRoot> roots = {{"OneDrive", to_path("/home/me/网盘同步")}};
     const struct {
         const char* folder;
         std::optional<std::string> service;
@@ -26,7 +26,7 @@ TEST(SyncedFolder, TellsTheServiceByItsRootOrItsFolderName)
         {"/home/me/工具/Nivora", std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(sync_service_of(fs::path(reinterpret_cast<const char8_t*>(c.folder)), roots), c.service) << c.folder;
+        EXPECT_EQ(sync_service_of(to_path(c.folder), roots), c.service) << c.folder;
     }
 }
 
