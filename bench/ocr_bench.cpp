@@ -331,8 +331,8 @@ int main(int argc, char** argv)
 
     std::printf("windows %d, threads %d, rounds %d, load and warm-up per scale %.0f ms (median)\n", windows, threads,
                 rounds, percentile(warm, 0.5));
-    std::printf("start: models loaded in %.0f ms (%.0f ms CPU), then the first read %.0f ms (%.0f ms CPU)\n",
-                load_wall, load_cpu, start_read_wall, start_read_cpu);
+    std::printf("start: models loaded in %.0f ms (%.0f ms CPU), then the first read %.0f ms (%.0f ms CPU)\n", load_wall,
+                load_cpu, start_read_wall, start_read_cpu);
     std::printf("first read     median %7.1f ms  p95 %7.1f ms\n", percentile(first, 0.5), percentile(first, 0.95));
     std::printf("repeated read  median %7.1f ms  p95 %7.1f ms\n", percentile(repeated, 0.5),
                 percentile(repeated, 0.95));

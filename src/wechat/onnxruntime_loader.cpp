@@ -55,6 +55,13 @@ const OrtApiBase* load_api_base(const fs::path& file)
                 throw OcrError(OcrFailure::cpp_runtime_missing, missing);
             }
             break;
+        case platform::LibraryFailure::dependency_outdated:
+            // Windows says only that a function is missing somewhere; the
+            // C++ runtime is what changes under a program.
+            if (missing_cpp_runtime().empty()) {
+                throw OcrError(OcrFailure::cpp_runtime_missing, std::string(CPP_RUNTIME.front()) + " 等版本过旧");
+            }
+            break;
         case platform::LibraryFailure::unusable:
         case platform::LibraryFailure::no_symbol: break;
         }

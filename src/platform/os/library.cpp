@@ -44,8 +44,9 @@ SharedLibrary::SharedLibrary(const fs::path& file) : handle_(nullptr)
     HMODULE module = LoadLibraryExW(file.wstring().c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     if (module == nullptr) {
         const DWORD code = GetLastError();
-        const LibraryFailure failure =
-            code == ERROR_MOD_NOT_FOUND ? LibraryFailure::dependency_missing : LibraryFailure::unusable;
+        const LibraryFailure failure = code == ERROR_MOD_NOT_FOUND    ? LibraryFailure::dependency_missing
+                                       : code == ERROR_PROC_NOT_FOUND ? LibraryFailure::dependency_outdated
+                                                                      : LibraryFailure::unusable;
         throw LibraryError(failure, system_message(code));
     }
     handle_ = module;

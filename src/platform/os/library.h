@@ -9,10 +9,11 @@
 namespace nivora::platform {
 
 enum class LibraryFailure {
-    missing,             // no file at that path
-    dependency_missing,  // the file is there, a library it needs is not
-    unusable,            // not a library for this system, or its start-up failed
-    no_symbol,           // loaded, but without the asked-for function
+    missing,              // no file at that path
+    dependency_missing,   // the file is there, a library it needs is not
+    dependency_outdated,  // a library it needs lacks a function (an older version)
+    unusable,             // not a library for this system, or its start-up failed
+    no_symbol,            // loaded, but without the asked-for function
 };
 
 // what() is the system's own description, for logs; the kind is for deciding.
