@@ -2,7 +2,8 @@
 // and 1.5: milliseconds per window for a first read (nothing remembered), a
 // repeated read of the same pixels, and a read after a small change (a new
 // capture whose lines are mostly known: one pixel, a caret, a badge, a new
-// line); anchor and phone accuracy; peak memory. Also checks that the
+// line); anchor and phone accuracy; peak memory; the start of a session (the
+// models' load and the first read after it). Also checks that the
 // remembering engine answers exactly as the plain pipeline does. On a shared machine compare CPU
 // times, in runs interleaved with the build being compared against.
 //
@@ -142,7 +143,7 @@ std::optional<platform::Image> read_png(const std::string& file)
 
 int main(int argc, char** argv)
 {
-    int threads = 2;
+    int threads = 1;
     int rounds = 3;
     bool verbose = false;
     std::vector<test::SampleWindow> screenshots;
@@ -175,6 +176,25 @@ int main(int argc, char** argv)
         sets.push_back(std::move(screenshots));
     }
     const bool checked = sets.size() > 1;
+
+    // The start of a session: loading the models, then the first read, in
+    // which the models meet their first input.
+    double load_wall = 0;
+    double load_cpu = 0;
+    double start_read_wall = 0;
+    double start_read_cpu = 0;
+    {
+        auto t0 = Clock::now();
+        double c0 = cpu_ms();
+        wechat::PpOcrEngine engine({.threads = threads});
+        load_wall = ms_since(t0);
+        load_cpu = cpu_ms() - c0;
+        t0 = Clock::now();
+        c0 = cpu_ms();
+        engine.read(sets.front().front().image);
+        start_read_wall = ms_since(t0);
+        start_read_cpu = cpu_ms() - c0;
+    }
 
     std::vector<double> first;
     std::vector<double> first_cpu;
@@ -311,6 +331,8 @@ int main(int argc, char** argv)
 
     std::printf("windows %d, threads %d, rounds %d, load and warm-up per scale %.0f ms (median)\n", windows, threads,
                 rounds, percentile(warm, 0.5));
+    std::printf("start: models loaded in %.0f ms (%.0f ms CPU), then the first read %.0f ms (%.0f ms CPU)\n", load_wall,
+                load_cpu, start_read_wall, start_read_cpu);
     std::printf("first read     median %7.1f ms  p95 %7.1f ms\n", percentile(first, 0.5), percentile(first, 0.95));
     std::printf("repeated read  median %7.1f ms  p95 %7.1f ms\n", percentile(repeated, 0.5),
                 percentile(repeated, 0.95));

@@ -47,6 +47,24 @@ void sort_reading_order(std::vector<OcrItem>& items)
     }
 }
 
+std::string ocr_failure_text(OcrFailure failure, std::string_view detail)
+{
+    const std::string d(detail);
+    switch (failure) {
+    case OcrFailure::not_built: return "这个版本不含文字识别引擎";
+    case OcrFailure::runtime_missing: return "找不到文字识别引擎：" + d + "，请重新安装本程序";
+    case OcrFailure::cpp_runtime_missing:
+        return "文字识别引擎缺少 Microsoft C++ 运行库（" + d +
+               "）：请安装「Microsoft Visual C++ 2015-2022 运行库 (x64)」（微软官网的 vc_redist.x64.exe），"
+               "然后重新打开本程序";
+    case OcrFailure::runtime_unusable: return "文字识别引擎加载不了（" + d + "），请重新安装本程序";
+    case OcrFailure::model_missing: return "找不到文字识别模型：" + d;
+    case OcrFailure::model_broken: return "文字识别模型加载不了：" + d;
+    case OcrFailure::read_failed: return "文字识别出错：" + d;
+    }
+    return "文字识别出错：" + d;
+}
+
 std::filesystem::path default_model_dir()
 {
     if (const auto dir = platform::environment_variable("NIVORA_OCR_MODELS"); dir && !dir->empty()) {

@@ -10,6 +10,8 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 // Reading text from screen images. The engine is the program's most costly
@@ -41,11 +43,34 @@ OcrItem make_item(const std::array<PointF, 4>& box, std::string_view text, doubl
 // apart), as the product engine orders one read.
 void sort_reading_order(std::vector<OcrItem>& items);
 
-// A failure of the OCR engine itself (missing or broken models), with the
-// message shown to users.
+// What kept the OCR engine from reading.
+enum class OcrFailure {
+    not_built,            // this build has no engine
+    runtime_missing,      // ONNX Runtime's library is not beside the program
+    cpp_runtime_missing,  // the Microsoft C++ runtime that library needs is not installed
+    runtime_unusable,     // the library is there but does not load or is too old
+    model_missing,        // a model file or the dictionary is not there
+    model_broken,         // a model does not load
+    read_failed,          // the models failed on an image
+};
+
+// The user's text for a failure; `detail` names the file, the missing
+// libraries or the engine's own message.
+std::string ocr_failure_text(OcrFailure failure, std::string_view detail);
+
+// A failure of the OCR engine itself; what() is the text shown to users.
 class OcrError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    OcrError(OcrFailure failure, std::string detail)
+        : std::runtime_error(ocr_failure_text(failure, detail)), failure_(failure), detail_(std::move(detail))
+    {
+    }
+    OcrFailure failure() const { return failure_; }
+    const std::string& detail() const { return detail_; }
+
+private:
+    OcrFailure failure_;
+    std::string detail_;
 };
 
 class OcrEngine {
@@ -60,12 +85,9 @@ struct PpOcrOptions {
     // Folder with det.onnx, rec.onnx and keys.txt; empty: the
     // NIVORA_OCR_MODELS variable, else the "ocr" assets beside the program.
     std::filesystem::path model_dir;
-    // Threads of OpenCV's pool (process-wide); 0 keeps OpenCV's choice.
-    int threads = 2;
-    // Lines recognised at once, each worker alone on a core with its own
-    // networks. One by default: on a busy two-core machine a second one costs
-    // more CPU and memory than it saves time.
-    int workers = 1;
+    // Threads ONNX Runtime uses inside one model run. One by default: on a
+    // busy machine a second one costs more CPU than the time it saves.
+    int threads = 1;
     // Remember results by pixel content; off only to measure the plain pipeline.
     bool memoize = true;
 };
@@ -73,8 +95,9 @@ struct PpOcrOptions {
 // The folder the product engine loads from when none is given.
 std::filesystem::path default_model_dir();
 
-// PP-OCRv4 mobile on OpenCV's DNN module. Throws OcrError when the models are
-// missing. Not thread-safe: one reader at a time.
+// PP-OCRv4 mobile on ONNX Runtime, whose library is loaded from beside the
+// program. Throws OcrError when the library or the models are missing or do
+// not load. Not thread-safe: one reader at a time.
 std::unique_ptr<OcrEngine> make_ppocr_engine(const PpOcrOptions& options = {});
 
 // An engine made at its first read and kept: loading the models is slow.

@@ -2,25 +2,22 @@
 
 #include "utils/paths.h"
 #include "utils/text.h"
-#include "wechat/onnx_shape.h"
+#include "wechat/onnxruntime_loader.h"
+#include "wechat/ort_api.h"
 
 #include <opencv2/core.hpp>
-#include <opencv2/dnn.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <fstream>
 #include <iterator>
 #include <list>
 #include <optional>
 #include <string_view>
-#include <thread>
 #include <unordered_map>
 #include <utility>
 
@@ -51,8 +48,9 @@ constexpr std::array<int, 8> REC_WIDTHS = {96, 128, 160, 224, 320, 480, 640, 960
 // The detector's input is the scaled image padded to multiples of 64.
 constexpr int DET_ALIGN = 64;
 
-// Recognition workers at most (each holds its own networks).
-constexpr int MAX_REC_WORKERS = 4;
+// The detector's input normalisation, per channel of the BGR image.
+constexpr std::array<double, 3> DET_MEAN = {0.485 * 255, 0.456 * 255, 0.406 * 255};
+constexpr double DET_SCALE = 1.0 / (0.226 * 255.0);
 
 constexpr std::size_t IMAGE_MEMO_ENTRIES = 16;
 constexpr std::size_t IMAGE_MEMO_BYTES = 96u << 20;
@@ -130,7 +128,7 @@ std::vector<std::string> load_classes(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
-        throw OcrError("找不到文字识别字典：" + utils::path_text(file));
+        throw OcrError(OcrFailure::model_missing, utils::path_text(file));
     }
     // CTC blank first, the dictionary, then the space the model adds last.
     std::vector<std::string> classes{""};
@@ -248,24 +246,12 @@ cv::Mat cut_line(const cv::Mat& bgr, const Quad& q)
     return crop;
 }
 
-// Sets OpenCV's pool size for a scope and puts the earlier size back.
-class PoolThreads {
-public:
-    explicit PoolThreads(int threads) : before_(cv::getNumThreads()) { cv::setNumThreads(threads); }
-    ~PoolThreads() { cv::setNumThreads(before_); }
-    PoolThreads(const PoolThreads&) = delete;
-    PoolThreads& operator=(const PoolThreads&) = delete;
-
-private:
-    int before_;
-};
-
 // The model file, or OcrError when it is missing.
 const fs::path& model_file(const fs::path& file)
 {
     std::error_code ec;
     if (!fs::is_regular_file(file, ec)) {
-        throw OcrError("找不到文字识别模型：" + utils::path_text(file));
+        throw OcrError(OcrFailure::model_missing, utils::path_text(file));
     }
     return file;
 }
@@ -276,69 +262,78 @@ std::string read_bytes(const fs::path& file)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// One process-wide environment: ONNX Runtime's logging and its global state.
+Ort::Env& ort_env()
+{
+    static Ort::Env env(ORT_LOGGING_LEVEL_ERROR, "nivora-ocr");
+    return env;
+}
+
+// A model run with one float input and one float output, both named as the
+// model names them.
+class Model {
+public:
+    Model(const std::string& bytes, int threads)
+    {
+        Ort::SessionOptions options;
+        options.SetIntraOpNumThreads(threads);
+        options.SetInterOpNumThreads(1);
+        options.SetExecutionMode(ExecutionMode::ORT_SEQUENTIAL);
+        options.SetGraphOptimizationLevel(GraphOptimizationLevel::ORT_ENABLE_ALL);
+        // Input sizes change from read to read: a memory plan made for one
+        // size is no use for the next and only raises the peak.
+        options.DisableMemPattern();
+        // A waiting helper thread must not spin on a machine that WeChat,
+        // Excel and this program share.
+        options.AddConfigEntry("session.intra_op.allow_spinning", "0");
+        session_ = Ort::Session(ort_env(), bytes.data(), bytes.size(), options);
+        Ort::AllocatorWithDefaultOptions allocator;
+        input_ = session_.GetInputNameAllocated(0, allocator).get();
+        output_ = session_.GetOutputNameAllocated(0, allocator).get();
+    }
+
+    // Runs the model on a tensor of `shape` held in `data`; the output tensor.
+    Ort::Value run(std::vector<float>& data, const std::array<std::int64_t, 4>& shape)
+    {
+        const Ort::MemoryInfo memory = Ort::MemoryInfo::CreateCpu(OrtArenaAllocator, OrtMemTypeDefault);
+        const Ort::Value input =
+            Ort::Value::CreateTensor<float>(memory, data.data(), data.size(), shape.data(), shape.size());
+        const char* input_name = input_.c_str();
+        const char* output_name = output_.c_str();
+        std::vector<Ort::Value> out = session_.Run(Ort::RunOptions{nullptr}, &input_name, &input, 1, &output_name, 1);
+        return std::move(out.front());
+    }
+
+private:
+    Ort::Session session_{nullptr};
+    std::string input_;
+    std::string output_;
+};
+
+// A 3-channel float image as planes (channel, row, column), the layout the
+// models take.
+void to_planes(const cv::Mat& floats, std::vector<float>& out)
+{
+    const std::size_t plane = static_cast<std::size_t>(floats.rows) * floats.cols;
+    out.resize(plane * 3);
+    std::array<cv::Mat, 3> channels;
+    for (int c = 0; c < 3; ++c) {
+        channels[c] = cv::Mat(floats.rows, floats.cols, CV_32F, out.data() + plane * c);
+    }
+    cv::split(floats, channels.data());
+}
+
 }  // namespace
 
 struct PpOcrEngine::Impl {
-    fs::path dir;
     bool memoize = true;
     std::vector<std::string> classes;
-    std::string det_model;  // det.onnx as read from disk
-    // One detector network, reshaped to each input. Its layer fusion is off:
-    // OpenCV 4.6 computes wrong maps with it after a reshape, and on these
-    // rewritten models it saves nothing measurable.
-    std::optional<cv::dnn::Net> detector_net;
-    // Lines are recognised by one worker unless more are asked for; each
-    // worker has its own recognizer network (a network is not thread-safe),
-    // reshaped to the fixed width of each line.
-    std::vector<cv::dnn::Net> recognizers;
-    std::string logits_layer;  // the recognizer's layer before its Softmax
+    std::optional<Model> detector;
+    std::optional<Model> recognizer;
+    std::vector<float> input;  // reused between runs
     Memo<std::vector<OcrItem>> images{IMAGE_MEMO_ENTRIES, IMAGE_MEMO_BYTES};
     Memo<Line> lines{LINE_MEMO_ENTRIES, LINE_MEMO_BYTES};
     Stats stats;
-
-    static cv::dnn::Net prepare(cv::dnn::Net net)
-    {
-        net.setPreferableBackend(cv::dnn::DNN_BACKEND_OPENCV);
-        net.setPreferableTarget(cv::dnn::DNN_TARGET_CPU);
-        return net;
-    }
-
-    cv::dnn::Net& detector(cv::Size canvas)
-    {
-        if (!detector_net) {
-            // Imported with a known input size, so the importer can pick
-            // its shape-specific layers; later inputs reshape it.
-            const std::string model = with_input_shape(det_model, {1, 3, canvas.height, canvas.width});
-            detector_net = prepare(cv::dnn::readNetFromONNX(model.data(), model.size()));
-            detector_net->enableFusion(false);
-        }
-        return *detector_net;
-    }
-
-    void load_recognizers(std::size_t workers)
-    {
-        const std::string model = read_bytes(dir / "rec.onnx");
-        for (std::size_t worker = 0; worker < workers; ++worker) {
-            recognizers.push_back(prepare(cv::dnn::readNetFromONNX(model.data(), model.size())));
-        }
-        logits_layer = layer_before_softmax(recognizers.front());
-    }
-
-    // The name of the layer whose output goes into the last Softmax; empty
-    // when there is none (the output then is read as probabilities).
-    static std::string layer_before_softmax(cv::dnn::Net& net)
-    {
-        const std::vector<cv::String> names = net.getLayerNames();
-        for (auto it = names.rbegin(); it != names.rend(); ++it) {
-            const int id = net.getLayerId(*it);
-            if (net.getLayer(id)->type != "Softmax") {
-                continue;
-            }
-            const auto inputs = net.getLayerInputs(id);
-            return inputs.size() == 1 ? inputs[0]->name : std::string();
-        }
-        return {};
-    }
 
     // The detector's input for an image: scaled, padded to the canvas.
     static cv::Mat make_canvas(const cv::Mat& bgr, cv::Size& scaled)
@@ -357,15 +352,20 @@ struct PpOcrEngine::Impl {
         return padded;
     }
 
-    // The probability map of a canvas, of its size; valid until the next pass.
+    // The probability map of a canvas, of its size.
     cv::Mat probability(const cv::Mat& canvas)
     {
-        const cv::Mat blob = cv::dnn::blobFromImage(canvas, 1.0 / (0.226 * 255.0), cv::Size(),
-                                                    cv::Scalar(0.485 * 255, 0.456 * 255, 0.406 * 255), false, false);
-        cv::dnn::Net& net = detector(canvas.size());
-        net.setInput(blob);
-        const cv::Mat out = net.forward();
-        return cv::Mat(out.size[2], out.size[3], CV_32F, const_cast<float*>(out.ptr<float>()));
+        cv::Mat floats;
+        canvas.convertTo(floats, CV_32FC3);
+        floats -= cv::Scalar(DET_MEAN[0], DET_MEAN[1], DET_MEAN[2]);
+        floats *= DET_SCALE;
+        to_planes(floats, input);
+        const Ort::Value out = detector->run(input, {1, 3, canvas.rows, canvas.cols});
+        const auto shape = out.GetTensorTypeAndShapeInfo().GetShape();
+        if (shape.size() != 4 || shape[2] != canvas.rows || shape[3] != canvas.cols) {
+            throw OcrError(OcrFailure::read_failed, "detector output of an unexpected shape");
+        }
+        return cv::Mat(canvas.rows, canvas.cols, CV_32F, const_cast<float*>(out.GetTensorData<float>())).clone();
     }
 
     static std::vector<Quad> boxes_in(const cv::Mat& prob, cv::Size scaled, cv::Size image)
@@ -390,7 +390,7 @@ struct PpOcrEngine::Impl {
                           REC_WIDTHS.back());
     }
 
-    Line recognise(std::size_t worker, const cv::Mat& crop)
+    Line recognise(const cv::Mat& crop)
     {
         const int w = scaled_width(crop);
         const int width = rec_width(crop);
@@ -399,70 +399,30 @@ struct PpOcrEngine::Impl {
         resized.convertTo(resized, CV_32FC3, 1.0 / 127.5, -1.0);
         cv::Mat padded(REC_HEIGHT, width, CV_32FC3, cv::Scalar(0, 0, 0));
         resized.copyTo(padded(cv::Rect(0, 0, w, REC_HEIGHT)));
-        cv::dnn::Net& net = recognizers[worker];
-        net.setInput(cv::dnn::blobFromImage(padded));
-        // The Softmax over every class at every step is skipped: the best
-        // class is the same in the logits, and its probability is needed
-        // only for the few steps that give a character.
-        if (logits_layer.empty()) {
-            return decode(net.forward(), false);
+        to_planes(padded, input);
+        const Ort::Value out = recognizer->run(input, {1, 3, REC_HEIGHT, width});
+        const auto shape = out.GetTensorTypeAndShapeInfo().GetShape();
+        if (shape.size() != 3) {
+            throw OcrError(OcrFailure::read_failed, "recognizer output of an unexpected shape");
         }
-        return decode(net.forward(logits_layer), true);  // 1 x steps x classes
+        return decode(out.GetTensorData<float>(), static_cast<int>(shape[1]), static_cast<int>(shape[2]));
     }
 
-    // Recognises the crops, widest first, on all workers.
     std::vector<Line> recognise_all(const std::vector<cv::Mat>& crops)
     {
-        std::vector<Line> found(crops.size());
-        std::vector<std::size_t> order(crops.size());
-        for (std::size_t i = 0; i < order.size(); ++i) {
-            order[i] = i;
-        }
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return rec_width(crops[a]) > rec_width(crops[b]); });
-        const std::size_t workers = std::min(recognizers.size(), crops.size());
-        if (workers <= 1) {
-            for (const std::size_t i : order) {
-                found[i] = recognise(0, crops[i]);
-            }
-            return found;
-        }
-        const PoolThreads alone(1);
-        std::atomic<std::size_t> next{0};
-        std::vector<std::exception_ptr> errors(workers);
-        auto work = [&](std::size_t worker) {
-            try {
-                for (std::size_t k = next++; k < order.size(); k = next++) {
-                    found[order[k]] = recognise(worker, crops[order[k]]);
-                }
-            } catch (...) {
-                errors[worker] = std::current_exception();
-                next = order.size();
-            }
-        };
-        std::vector<std::thread> helpers;
-        for (std::size_t worker = 1; worker < workers; ++worker) {
-            helpers.emplace_back(work, worker);
-        }
-        work(0);
-        for (auto& t : helpers) {
-            t.join();
-        }
-        for (const auto& e : errors) {
-            if (e) {
-                std::rethrow_exception(e);
-            }
+        std::vector<Line> found;
+        found.reserve(crops.size());
+        for (const cv::Mat& crop : crops) {
+            found.push_back(recognise(crop));
         }
         return found;
     }
 
-    // Greedy CTC: the best class of each step, repeats merged, blanks
-    // dropped. From logits, a kept step's probability is its Softmax value.
-    Line decode(const cv::Mat& out, bool logits) const
+    // Greedy CTC over the recognizer's probabilities (steps x classes): the
+    // best class of each step, repeats merged, blanks dropped; the score is
+    // the mean probability of the kept steps.
+    Line decode(const float* p, int steps, int count) const
     {
-        const int steps = out.size[1];
-        const int count = out.size[2];
-        const float* p = out.ptr<float>();
         Line line;
         double sum = 0;
         int kept = 0;
@@ -472,22 +432,13 @@ struct PpOcrEngine::Impl {
             const int k = static_cast<int>(std::max_element(row, row + count) - row);
             if (k != 0 && k != previous && k < static_cast<int>(classes.size())) {
                 line.text += classes[k];
-                sum += logits ? softmax_of_best(row, count, row[k]) : row[k];
+                sum += row[k];
                 ++kept;
             }
             previous = k;
         }
         line.score = kept > 0 ? sum / kept : 0.0;
         return line;
-    }
-
-    static double softmax_of_best(const float* row, int count, float best)
-    {
-        double total = 0;
-        for (int j = 0; j < count; ++j) {
-            total += std::exp(static_cast<double>(row[j] - best));
-        }
-        return 1.0 / total;
     }
 
     std::vector<OcrItem> read_plain(const cv::Mat& bgr)
@@ -558,17 +509,18 @@ struct PpOcrEngine::Impl {
 
 PpOcrEngine::PpOcrEngine(const PpOcrOptions& options) : impl_(std::make_unique<Impl>())
 {
-    impl_->dir = options.model_dir.empty() ? default_model_dir() : options.model_dir;
+    const fs::path dir = options.model_dir.empty() ? default_model_dir() : options.model_dir;
     impl_->memoize = options.memoize;
-    impl_->det_model = read_bytes(impl_->dir / "det.onnx");
-    impl_->classes = load_classes(impl_->dir / "keys.txt");
-    if (options.threads > 0) {
-        cv::setNumThreads(options.threads);
-    }
+    const std::string det = read_bytes(dir / "det.onnx");
+    const std::string rec = read_bytes(dir / "rec.onnx");
+    impl_->classes = load_classes(dir / "keys.txt");
+    load_onnxruntime(default_onnxruntime_file());
+    const int threads = std::max(1, options.threads);
     try {
-        impl_->load_recognizers(static_cast<std::size_t>(std::clamp(options.workers, 1, MAX_REC_WORKERS)));
-    } catch (const cv::Exception& e) {
-        throw OcrError(std::string("文字识别模型加载不了：") + e.what());
+        impl_->detector.emplace(det, threads);
+        impl_->recognizer.emplace(rec, threads);
+    } catch (const Ort::Exception& e) {
+        throw OcrError(OcrFailure::model_broken, e.what());
     }
 }
 
@@ -597,7 +549,9 @@ std::vector<OcrItem> PpOcrEngine::read(const platform::Image& image)
         }
         return items;
     } catch (const cv::Exception& e) {
-        throw OcrError(std::string("文字识别出错：") + e.what());
+        throw OcrError(OcrFailure::read_failed, e.what());
+    } catch (const Ort::Exception& e) {
+        throw OcrError(OcrFailure::read_failed, e.what());
     }
 }
 

@@ -8,16 +8,13 @@
 namespace nivora::wechat {
 
 // The product engine: PP-OCRv4 mobile (text detector, recognizer, dictionary)
-// on OpenCV's DNN module.
+// on ONNX Runtime, the models as they ship.
 //
 // Pipeline: the image is scaled to at most 960 pixels a side and padded to
-// multiples of 64 (one detector network, reshaped to each input); DB
-// post-processing turns the probability map into boxes; each line is cut out,
-// scaled to height 48 and padded to the next fixed recognizer width (one
-// recognizer network, reshaped to each width); a greedy CTC decode of the
-// recognizer's logits gives the text, normalised with NFKC. New lines are
-// recognised by one worker unless more are asked for, each with its own
-// recognizer.
+// multiples of 64; DB post-processing turns the detector's probability map
+// into boxes; each line is cut out, scaled to height 48 and padded to the next
+// fixed recognizer width; a greedy CTC decode of the recognizer's
+// probabilities gives the text, normalised with NFKC.
 //
 // Reading the same pixels always gives the same text, so results are kept by
 // content: a whole capture seen before, and each line crop seen before, are
@@ -31,7 +28,7 @@ public:
 
     std::vector<OcrItem> read(const platform::Image& image) override;
 
-    // Forgets every remembered result (the networks stay loaded).
+    // Forgets every remembered result (the models stay loaded).
     void clear_memo();
 
     struct Stats {

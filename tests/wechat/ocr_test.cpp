@@ -4,12 +4,14 @@
 #include "support/temp_dir.h"
 #include "utils/random.h"
 #include "utils/text.h"
+#include "wechat/onnxruntime_loader.h"
 #include "wechat/ppocr.h"
 #include "wechat/vision.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 
 namespace nivora::wechat {
 namespace {
@@ -38,6 +40,33 @@ TEST(Ocr, MissingModelsGiveAChineseError)
         FAIL() << "no error";
     } catch (const OcrError& e) {
         EXPECT_NE(std::string(e.what()).find("找不到文字识别模型"), std::string::npos) << e.what();
+    }
+}
+
+TEST(Ocr, TheRuntimeBesideTheProgramLoadsAndABadOneSaysWhy)
+{
+    EXPECT_EQ(onnxruntime_version(default_onnxruntime_file()), "1.21.1");
+
+    test::TempDir dir;
+    std::ofstream(dir.path() / "not-a-library", std::ios::binary) << "MZ but not a library";
+    struct Case {
+        const char* name;
+        OcrFailure failure;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"missing", OcrFailure::runtime_missing, "找不到文字识别引擎"},
+        {"not-a-library", OcrFailure::runtime_unusable, "文字识别引擎加载不了"},
+    };
+    for (const auto& c : cases) {
+        try {
+            onnxruntime_version(dir.path() / c.name);
+            FAIL() << c.name;
+        } catch (const OcrError& e) {
+            EXPECT_EQ(e.failure(), c.failure) << c.name;
+            EXPECT_NE(std::string(e.what()).find(c.text), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.name), std::string::npos) << e.what();
+        }
     }
 }
 
@@ -143,20 +172,15 @@ TEST(Ocr, WindowsOfOtherSizesInBetweenChangeNothing)
     }
 }
 
-// Lines can be recognised by two workers at once; one worker must read the same.
-TEST(Ocr, OneWorkerReadsWhatTwoRead)
+// A second thread inside each model run must not change what is read.
+TEST(Ocr, OneThreadReadsWhatTwoRead)
 {
     const auto windows = test::sample_windows(1.0);
-    std::vector<std::vector<OcrItem>> two;
-    PpOcrEngine parallel({.workers = 2, .memoize = false});
+    PpOcrEngine two({.threads = 2, .memoize = false});
+    PpOcrEngine one({.threads = 1, .memoize = false});
     for (const auto& w : windows) {
-        two.push_back(parallel.read(w.image));
+        EXPECT_EQ(one.read(w.image), two.read(w.image)) << w.name;
     }
-    PpOcrEngine serial({.threads = 1, .memoize = false});
-    for (std::size_t i = 0; i < windows.size(); ++i) {
-        EXPECT_EQ(serial.read(windows[i].image), two[i]) << windows[i].name;
-    }
-    PpOcrEngine restore({.threads = 2});  // the pool size is process-wide
 }
 
 }  // namespace

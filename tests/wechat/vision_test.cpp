@@ -632,7 +632,7 @@ TEST(LazyOcrEngine, AnEngineThatCannotBeMadeFailsEachReadWithItsMessageUntilItCa
     LazyOcrEngine engine([&]() -> std::unique_ptr<OcrEngine> {
         ++made;
         if (!models_there) {
-            throw OcrError("找不到文字识别模型：det.onnx");
+            throw OcrError(OcrFailure::model_missing, "det.onnx");
         }
         return std::make_unique<FixedEngine>();
     });
