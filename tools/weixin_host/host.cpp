@@ -6,8 +6,12 @@
 // desktop's own input does. Every application it sends goes to the journal.
 //
 //   Weixin.exe --scenario FILE --journal FILE [--ready FILE] [--keep-scale]
+//              [--text-service DIR] [--events FILE]
 //
-// Without --keep-scale the client's scale follows the screen's DPI.
+// Without --keep-scale the client's scale follows the screen's DPI. With
+// --text-service it also answers, for a test, which texts it drew in an image
+// captured from the screen (host_text.h). --events logs every input the
+// client received, one line each.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -16,8 +20,10 @@
 #endif
 #include <windows.h>
 
+#include "host_text.h"
 #include "platform/os/process.h"
 #include "sim/sim_desktop.h"
+#include "sim/sim_ocr.h"
 #include "sim/wechat/client.h"
 #include "sim/wechat/scenario.h"
 #include "utils/clock.h"
@@ -31,6 +37,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -104,8 +111,20 @@ public:
         for (WindowId id : ids) {
             update(id);
         }
-        restack(ids);
         follow_foreground();
+        restack(ids);
+    }
+
+    // Appends the client's inputs since the last call to `out`.
+    void log_events(std::ostream& out)
+    {
+        const auto& events = client_->events();
+        for (; logged_ < events.size(); ++logged_) {
+            const auto& e = events[logged_];
+            out << e.time << ' ' << e.window << ' ' << e.kind << ' ' << e.at.x << ',' << e.at.y << ' ' << e.detail
+                << '\n';
+        }
+        out.flush();
     }
 
     std::optional<WindowId> sim_of(HWND hwnd) const
@@ -125,6 +144,11 @@ public:
             // The client draws its own title bar: the whole window is its area.
             return wp ? 0 : DefWindowProcW(hwnd, msg, wp, lp);
         case WM_ERASEBKGND: return 1;
+        case WM_MOUSEACTIVATE:
+            if (!desktop_.has_caption(*id)) {
+                return MA_NOACTIVATE;
+            }
+            break;
         case WM_PAINT: paint(hwnd, mirrors_.at(*id)); return 0;
         case WM_ACTIVATE: activated(*id, LOWORD(wp) != WA_INACTIVE, reinterpret_cast<HWND>(lp)); break;
         case WM_LBUTTONDOWN: click(*id, {GET_X(lp), GET_Y(lp)}); return 0;
@@ -135,7 +159,10 @@ public:
                 return 0;
             }
             break;
-        case WM_CLOSE: desktop_.post_close(*id); sync(); return 0;
+        case WM_CLOSE:
+            desktop_.post_close(*id);
+            sync();
+            return 0;
         default: break;
         }
         return DefWindowProcW(hwnd, msg, wp, lp);
@@ -164,12 +191,16 @@ private:
                          SWP_NOZORDER | SWP_NOACTIVATE);
         }
         const bool shown = desktop_.is_visible(id) && !desktop_.is_minimized(id);
-        if (shown && repaint(id, m)) {
-            InvalidateRect(m.hwnd, nullptr, FALSE);
-        }
+        const bool changed = shown && repaint(id, m);
         if (shown != m.shown) {
             m.shown = shown;
             ShowWindow(m.hwnd, shown ? SW_SHOWNA : SW_HIDE);
+        }
+        if (changed) {
+            // Painted now, not when the queue is idle: the screen must show
+            // what the client holds before anyone reads it.
+            InvalidateRect(m.hwnd, nullptr, FALSE);
+            UpdateWindow(m.hwnd);
         }
     }
 
@@ -182,7 +213,8 @@ private:
         // Captioned windows are application windows; the others (the "+"
         // menu, the tag list) are owned pop-ups without a caption.
         const DWORD style = caption ? (WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX) : WS_POPUP;
-        DWORD ex = caption ? WS_EX_APPWINDOW : WS_EX_TOOLWINDOW;
+        // A pop-up never takes the focus: keys go on to the window it belongs to.
+        DWORD ex = caption ? WS_EX_APPWINDOW : (WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE);
         if (desktop_.is_topmost(id)) {
             ex |= WS_EX_TOPMOST;
         }
@@ -194,8 +226,8 @@ private:
                                  m.rect.width(), m.rect.height(), owner, nullptr, GetModuleHandleW(nullptr), nullptr);
         by_hwnd_[m.hwnd] = id;
         // The frame is gone from the client area; make Windows measure again.
-        SetWindowPos(m.hwnd, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE |
-                                                      SWP_FRAMECHANGED);
+        SetWindowPos(m.hwnd, nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
         return m;
     }
 
@@ -235,18 +267,28 @@ private:
         EndPaint(hwnd, &ps);
     }
 
-    // The real stacking follows the client's when the client's changed.
+    // The real stacking of the shown windows follows the client's. A window
+    // shown later keeps its old place in the real stack, and activation
+    // raises a window, so the two are compared rather than assumed.
     void restack(const std::vector<WindowId>& ids)
     {
-        if (ids == order_) {
+        std::vector<HWND> wanted;
+        for (WindowId id : ids) {
+            if (mirrors_.at(id).shown) {
+                wanted.push_back(mirrors_.at(id).hwnd);
+            }
+        }
+        std::vector<HWND> real;
+        for (HWND h = GetTopWindow(nullptr); h != nullptr; h = GetWindow(h, GW_HWNDNEXT)) {
+            if (by_hwnd_.contains(h) && IsWindowVisible(h)) {
+                real.push_back(h);
+            }
+        }
+        if (real == wanted) {
             return;
         }
-        order_ = ids;
-        for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
-            const Mirror& m = mirrors_.at(*it);
-            if (m.shown) {
-                SetWindowPos(m.hwnd, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-            }
+        for (auto it = wanted.rbegin(); it != wanted.rend(); ++it) {
+            SetWindowPos(*it, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         }
     }
 
@@ -388,9 +430,9 @@ private:
     std::shared_ptr<simwx::WeChatClient> client_;
     std::map<WindowId, Mirror> mirrors_;
     std::map<HWND, WindowId> by_hwnd_;
-    std::vector<WindowId> order_;
     WindowId foreground_ = 0;
     int wheel_rest_ = 0;
+    std::size_t logged_ = 0;
     wchar_t high_surrogate_ = 0;
 };
 
@@ -402,6 +444,31 @@ LRESULT CALLBACK window_proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
         return g_host->handle(hwnd, msg, wp, lp);
     }
     return DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+// Answers a waiting text request, if any.
+void serve_text_request(const std::filesystem::path& dir, sim::SimOcr& reader)
+{
+    namespace ht = nivora::host_text;
+    std::error_code ec;
+    const std::filesystem::path request = dir / ht::REQUEST;
+    if (!std::filesystem::exists(request, ec)) {
+        return;
+    }
+    const std::string bytes = ht::read_file(request);
+    std::filesystem::remove(request, ec);
+    const auto image = ht::decode_image(bytes);
+    ht::write_file(dir / ht::RESPONSE, image ? ht::encode_items(reader.read(*image)) : std::string());
+}
+
+// The colour of the empty desktop, so that the client's desktop has the same
+// and a capture of the whole screen matches it.
+nivora::platform::Rgb desktop_colour()
+{
+    HDC screen = GetDC(nullptr);
+    const COLORREF c = GetPixel(screen, 1, 1);
+    ReleaseDC(nullptr, screen);
+    return {GetRValue(c), GetGValue(c), GetBValue(c)};
 }
 
 double screen_scale()
@@ -436,7 +503,9 @@ int main(int argc, char** argv)
     if (!np::has_argument(args, "--keep-scale")) {
         scenario.scale = screen_scale();
     }
+    // Wine's virtual desktop has no taskbar: the work area is the whole screen.
     scenario.monitors = {{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}};
+    scenario.taskbar_height = 0;
 
     WNDCLASSW wc{};
     wc.lpfnWndProc = window_proc;
@@ -445,10 +514,17 @@ int main(int argc, char** argv)
     wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
     RegisterClassW(&wc);
 
-    sim::SimDesktop desktop(nivora::utils::system_clock(), simwx::desktop_config(scenario));
-    auto client = simwx::WeChatClient::launch(desktop, scenario,
-                                              simwx::Journal(nivora::utils::to_path(*journal_file)));
+    sim::SimConfig config = simwx::desktop_config(scenario);
+    config.wallpaper = desktop_colour();
+    sim::SimDesktop desktop(nivora::utils::system_clock(), config);
+    auto client = simwx::WeChatClient::launch(desktop, scenario, simwx::Journal(nivora::utils::to_path(*journal_file)));
     Host host(desktop, client);
+    sim::SimOcr reader(desktop, *client);
+    const auto text_service = np::argument_value(args, "--text-service");
+    std::ofstream events;
+    if (const auto file = np::argument_value(args, "--events")) {
+        events.open(nivora::utils::to_path(*file), std::ios::app);
+    }
     g_host = &host;
     host.sync();
     if (const auto ready = np::argument_value(args, "--ready")) {
@@ -460,6 +536,12 @@ int main(int argc, char** argv)
     while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
         if (msg.message == WM_TIMER && msg.hwnd == nullptr) {
             host.sync();
+            if (events.is_open()) {
+                host.log_events(events);
+            }
+            if (text_service) {
+                serve_text_request(nivora::utils::to_path(*text_service), reader);
+            }
             continue;
         }
         TranslateMessage(&msg);
