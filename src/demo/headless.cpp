@@ -6,6 +6,7 @@
 #include "data/config.h"
 #include "data/excel_io.h"
 #include "data/ledger.h"
+#include "data/root_lock.h"
 #include "demo/world.h"
 #include "utils/logger.h"
 #include "utils/paths.h"
@@ -17,6 +18,7 @@
 #include <chrono>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <variant>
 
@@ -116,6 +118,12 @@ int run_headless_demo(const DemoOptions& options)
         return EXIT_ERROR;
     }
     use_demo_root();
+    platform::LockHolder holder;
+    const std::optional<platform::FolderLock> lock = data::lock_root_folder(holder);
+    if (!lock) {
+        std::cout << data::folder_busy_text(holder) << std::endl;
+        return EXIT_ERROR;
+    }
     // Read once: a damaged file is set aside by the first read, so every
     // later step works on what this one kept.
     const data::ConfigLoad loaded = data::load_reporting(utils::config_path());

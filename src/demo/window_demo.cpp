@@ -1,5 +1,6 @@
 #include "demo/window_demo.h"
 
+#include "data/root_lock.h"
 #include "demo/demo_window.h"
 #include "demo/world.h"
 #include "platform/desktop.h"
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <iostream>
 #include <memory>
+#include <optional>
 
 namespace nivora::demo {
 
@@ -88,6 +90,12 @@ int run_window_demo(int argc, char** argv, const DemoOptions& options)
         return EXIT_ERROR;
     }
     use_demo_root();
+    platform::LockHolder holder;
+    const std::optional<platform::FolderLock> lock = data::lock_root_folder(holder);
+    if (!lock) {
+        std::cout << data::folder_busy_text(holder) << std::endl;
+        return EXIT_ERROR;
+    }
     sim::wechat::Scenario scenario;
     try {
         scenario = stage_scenario(options, data::load(), std::cout);

@@ -5,6 +5,16 @@
 
 namespace nivora::platform {
 
+int absolute_mouse_coordinate(int x, int origin, int extent)
+{
+    if (extent <= 0) {
+        return 0;
+    }
+    // A quarter pixel into the pixel: truncation and rounding both land on it.
+    const long long quarters = 4LL * (x - origin) + 1;
+    return static_cast<int>(quarters * 65536 / (4LL * extent));
+}
+
 Rect intersect(const Rect& a, const Rect& b)
 {
     return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};

@@ -9,10 +9,14 @@
 #endif
 #include <windows.h>
 // shellapi.h needs the types of windows.h before it.
+#include <cstdio>
 #include <shellapi.h>
 #else
+#include <csignal>
 #include <cstdlib>
 #endif
+
+#include <atomic>
 
 #include <algorithm>
 #include <iterator>
@@ -120,6 +124,49 @@ void unset_environment_variable(std::string_view name)
 
 void use_utf8_console() { SetConsoleOutputCP(CP_UTF8); }
 
+namespace {
+
+std::atomic<bool> interrupted{false};
+
+BOOL WINAPI note_interrupt(DWORD kind)
+{
+    if (kind == CTRL_C_EVENT || kind == CTRL_BREAK_EVENT || kind == CTRL_CLOSE_EVENT) {
+        interrupted = true;
+        return TRUE;
+    }
+    return FALSE;
+}
+
+bool goes_somewhere(DWORD which)
+{
+    const HANDLE h = GetStdHandle(which);
+    return h != nullptr && h != INVALID_HANDLE_VALUE && GetFileType(h) != FILE_TYPE_UNKNOWN;
+}
+
+}  // namespace
+
+void attach_parent_console()
+{
+    const bool out = goes_somewhere(STD_OUTPUT_HANDLE);
+    const bool err = goes_somewhere(STD_ERROR_HANDLE);
+    if ((out && err) || !AttachConsole(ATTACH_PARENT_PROCESS)) {
+        return;
+    }
+    if (!out) {
+        FILE* ignored = nullptr;
+        _wfreopen_s(&ignored, L"CONOUT$", L"w", stdout);
+    }
+    if (!err) {
+        FILE* ignored = nullptr;
+        _wfreopen_s(&ignored, L"CONOUT$", L"w", stderr);
+    }
+    SetConsoleOutputCP(CP_UTF8);
+}
+
+void catch_interrupt() { SetConsoleCtrlHandler(note_interrupt, TRUE); }
+
+bool interrupt_requested() { return interrupted; }
+
 bool display_available() { return true; }
 
 #else
@@ -160,6 +207,24 @@ void set_environment_variable(std::string_view name, std::string_view value)
 void unset_environment_variable(std::string_view name) { unsetenv(std::string(name).c_str()); }
 
 void use_utf8_console() {}
+
+namespace {
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void note_interrupt(int) { interrupted = 1; }
+
+}  // namespace
+
+void attach_parent_console() {}
+
+void catch_interrupt()
+{
+    std::signal(SIGINT, note_interrupt);
+    std::signal(SIGTERM, note_interrupt);
+}
+
+bool interrupt_requested() { return interrupted != 0; }
 
 bool display_available()
 {

@@ -31,6 +31,16 @@ void unset_environment_variable(std::string_view name);
 // Console output shows UTF-8 as the characters it means.
 void use_utf8_console();
 
+// A program built for the window subsystem has no console of its own: when
+// started from one, its output goes there. Output already redirected to a
+// file or a pipe stays where it goes. Nothing to do elsewhere.
+void attach_parent_console();
+
+// Ctrl+C (and Ctrl+Break, or SIGINT/SIGTERM) no longer ends the process: it
+// is noted, for the program to stop at a point of its choosing.
+void catch_interrupt();
+bool interrupt_requested();
+
 // Whether a window can be shown at all: always on Windows; elsewhere when a
 // display (or Qt's platform) is named in the environment.
 bool display_available();

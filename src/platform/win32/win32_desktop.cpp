@@ -473,8 +473,18 @@ public:
 
     void left_click(Point p) override
     {
+        // The press and the release carry the point themselves: a click sent
+        // "where the pointer is" lands where a late pointer event (or the
+        // person at the mouse) put it instead.
         SetCursorPos(p.x, p.y);
-        send({mouse_input(MOUSEEVENTF_LEFTDOWN), mouse_input(MOUSEEVENTF_LEFTUP)});
+        const Rect screen = virtual_screen();
+        const DWORD at = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
+        INPUT down = mouse_input(at | MOUSEEVENTF_LEFTDOWN);
+        down.mi.dx = absolute_mouse_coordinate(p.x, screen.left, screen.width());
+        down.mi.dy = absolute_mouse_coordinate(p.y, screen.top, screen.height());
+        INPUT up = down;
+        up.mi.dwFlags = at | MOUSEEVENTF_LEFTUP;
+        send({down, up});
     }
 
     void wheel(int notches) override
