@@ -2,11 +2,23 @@
 
 #include "utils/paths.h"
 
+#include <chrono>
+#include <thread>
+
 namespace nivora::data {
 
 std::optional<platform::FolderLock> lock_root_folder(platform::LockHolder& holder)
 {
-    return platform::FolderLock::acquire(utils::app_dir(), holder);
+    // Windows may release a killed process's lock a moment after it ended:
+    // a restart right after a crash waits that moment out.
+    constexpr int TRIES = 6;
+    for (int i = 1;; ++i) {
+        auto lock = platform::FolderLock::acquire(utils::app_dir(), holder);
+        if (lock || i == TRIES) {
+            return lock;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
 }
 
 std::string folder_busy_text(const platform::LockHolder& holder)
