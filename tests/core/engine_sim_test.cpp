@@ -459,7 +459,8 @@ TEST_P(EnginePersonTest, ThePersonMovingTheMouseTwiceIsWaitedOutAndEveryContactI
     for (const auto& a : client->applications()) {
         const double at = seconds_after_ten(a.time);
         for (double move : moves) {
-            EXPECT_FALSE(at >= move && at < move + 10) << a.phone << " sent at " << a.time << " after a move at " << move;
+            EXPECT_FALSE(at >= move && at < move + 10)
+                << a.phone << " sent at " << a.time << " after a move at " << move;
         }
     }
     const auto reasons = pauses(events);
