@@ -648,7 +648,11 @@ bool SimDesktop::set_private_clipboard_text(const std::string& text)
     if (!clipboard_available_) {
         return false;
     }
-    clipboard_.items = {{TEXT_FORMAT, "", {text.begin(), text.end()}}};
+    // The simulator keeps no empty text: an empty clipboard is what it models.
+    clipboard_.items.clear();
+    if (!text.empty()) {
+        clipboard_.items.push_back({TEXT_FORMAT, "", {text.begin(), text.end()}});
+    }
     return true;
 }
 
