@@ -38,6 +38,9 @@ struct Settings {
     std::string archive_prompt_date;
     int step_timeout_sec = 15;
     bool humanize = true;
+    // Seconds the person at the PC must leave mouse and keyboard alone before
+    // the batch takes them back.
+    int user_idle_sec = 10;
     int save_every_rows = 10;
     int save_every_sec = 60;
     bool debug_log = false;
@@ -85,6 +88,7 @@ inline constexpr auto INT_FIELDS = std::to_array<IntField>({
     {"min_window_width", &Settings::min_window_width, 0, 4000},
     {"retry_remind_minutes", &Settings::retry_remind_minutes, 1, 1440},
     {"reapply_after_days", &Settings::reapply_after_days, 0, 3650},
+    {"user_idle_sec", &Settings::user_idle_sec, 3, 600},
 });
 
 inline constexpr auto BOOL_FIELDS = std::to_array<BoolField>({

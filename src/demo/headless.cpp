@@ -177,7 +177,10 @@ int run_headless_demo(const DemoOptions& options)
             any = true;
             std::cout << event_line(*e) << '\n';
             const auto* finished = std::get_if<core::Finished>(&*e);
-            const bool paused = std::holds_alternative<core::Paused>(*e);
+            // A pause that ends by itself (a locked screen, the person at the
+            // PC) needs nobody: the batch waits it out.
+            const auto* pause = std::get_if<core::Paused>(&*e);
+            const bool paused = pause != nullptr && !core::resumes_by_itself(pause->reason.cause);
             const bool need_plus = std::holds_alternative<core::NeedPlus>(*e);
             if (std::holds_alternative<core::EngineError>(*e)) {
                 code = EXIT_ERROR;

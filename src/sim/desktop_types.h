@@ -6,6 +6,8 @@
 // interface's own types.
 namespace nivora::sim {
 
+using platform::ClipboardContent;
+using platform::ClipboardItem;
 using platform::Desktop;
 using platform::DesktopError;
 using platform::DpiAwareness;
@@ -16,6 +18,7 @@ using platform::OsInfo;
 using platform::Point;
 using platform::Rect;
 using platform::Rgb;
+using platform::ScreenState;
 using platform::Size;
 using platform::VK_LBUTTON_CODE;
 using platform::WindowId;

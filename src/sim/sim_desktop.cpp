@@ -13,13 +13,22 @@ constexpr Rect MINIMIZED_RECT{-32000, -32000, -31840, -31972};
 // Windows 10 frame metrics at 96 DPI; they grow with the DPI.
 constexpr FrameMetrics FRAME_AT_96{23, 4, 4, 4};
 
+// The simulator's text format keeps UTF-8; other formats are opaque bytes.
+constexpr unsigned TEXT_FORMAT = 13;
+
+std::uint32_t next_pid()
+{
+    static std::uint32_t pid = 4000;
+    return pid += 4;
+}
+
 int scaled(int value, int dpi) { return static_cast<int>(std::lround(value * dpi / 96.0)); }
 
 }  // namespace
 
 // ---- Program
 
-Program::Program(std::string image_path) : image_path_(std::move(image_path)) {}
+Program::Program(std::string image_path) : image_path_(std::move(image_path)), pid_(next_pid()) {}
 
 void Program::on_click(SimDesktop&, WindowId, Point) {}
 void Program::on_wheel(SimDesktop&, WindowId, Point, int) {}
@@ -190,7 +199,9 @@ std::optional<Rect> SimDesktop::restored_rect(WindowId w)
     if (win == nullptr) {
         return std::nullopt;
     }
-    return win->rect;
+    // As the placement reports it: the normal rectangle, also for a window
+    // that will come back maximised.
+    return win->normal_rect.value_or(win->rect);
 }
 
 WindowId SimDesktop::window_owner(WindowId w)
@@ -388,6 +399,9 @@ Image SimDesktop::capture(const Rect& r)
     if (r.empty()) {
         return {};
     }
+    if (screen_locked_) {
+        return Image(r.width(), r.height());
+    }
     // Compose wallpaper and windows bottom to top, then keep only what lies on a monitor.
     Image composed(r.width(), r.height(), config_.wallpaper);
     for (auto it = z_.rbegin(); it != z_.rend(); ++it) {
@@ -442,7 +456,7 @@ void SimDesktop::left_click(Point p)
     set_cursor_pos(p);
     const WindowId target = window_at(cursor_);
     log(EventKind::CLICK, target);
-    if (target == 0) {
+    if (target == 0 || !input_reaches(target)) {
         return;
     }
     activate(target);
@@ -455,7 +469,7 @@ void SimDesktop::wheel(int notches)
     auto lock = enter();
     const WindowId target = window_at(cursor_);
     log(EventKind::WHEEL, target, notches);
-    if (target == 0 || notches == 0) {
+    if (target == 0 || notches == 0 || !input_reaches(target)) {
         return;
     }
     SimWindow& win = windows_.at(target);
@@ -467,7 +481,7 @@ void SimDesktop::type_char(char32_t c)
     auto lock = enter();
     const WindowId target = foreground_;
     log(EventKind::CHAR, target, 0, c);
-    if (SimWindow* win = find(target)) {
+    if (SimWindow* win = find(target); win != nullptr && input_reaches(target)) {
         win->program->on_char(*this, target, c);
     }
 }
@@ -477,7 +491,7 @@ void SimDesktop::send_key(Key k)
     auto lock = enter();
     const WindowId target = foreground_;
     log(EventKind::KEY, target, 0, 0, k);
-    if (SimWindow* win = find(target)) {
+    if (SimWindow* win = find(target); win != nullptr && input_reaches(target)) {
         win->program->on_key(*this, target, k);
     }
 }
@@ -497,10 +511,109 @@ std::optional<bool> SimDesktop::key_down(int vk)
     if (!key_state_readable_) {
         return std::nullopt;
     }
-    if (vk == VK_LBUTTON_CODE) {
+    // The primary button is the physical right one when swapped.
+    if (vk == (buttons_swapped_ ? platform::VK_RBUTTON_CODE : VK_LBUTTON_CODE)) {
         return button_down_;
     }
     return keys_down_.count(vk) > 0;
+}
+
+bool SimDesktop::mouse_buttons_swapped()
+{
+    auto lock = enter();
+    return buttons_swapped_;
+}
+
+std::optional<double> SimDesktop::seconds_since_user_input()
+{
+    auto lock = enter();
+    if (!user_input_visible_) {
+        return std::nullopt;
+    }
+    // Nothing since the simulated session began: the person signed in long ago.
+    constexpr double SIGNED_IN_SECONDS_AGO = 3600;
+    return last_user_input_ ? clock_.monotonic() - *last_user_input_ : SIGNED_IN_SECONDS_AGO;
+}
+
+// ---- the session
+
+bool SimDesktop::input_reaches(WindowId w)
+{
+    const SimWindow* win = find(w);
+    return !screen_locked_ && win != nullptr && win->program->integrity() <= own_integrity_;
+}
+
+void SimDesktop::note_user_input() { last_user_input_ = clock_.monotonic(); }
+
+ScreenState SimDesktop::screen_state()
+{
+    auto lock = enter();
+    if (!screen_locked_) {
+        return ScreenState::AVAILABLE;
+    }
+    return lock_told_ ? ScreenState::LOCKED : ScreenState::UNKNOWN;
+}
+
+void SimDesktop::keep_awake(bool on)
+{
+    auto lock = enter();
+    awake_ = on;
+}
+
+bool SimDesktop::kept_awake()
+{
+    auto lock = enter();
+    return awake_;
+}
+
+std::optional<int> SimDesktop::integrity_level(WindowId w)
+{
+    auto lock = enter();
+    const SimWindow* win = find(w);
+    if (win == nullptr || !win->program->image_readable()) {
+        return std::nullopt;
+    }
+    return win->program->integrity();
+}
+
+std::optional<int> SimDesktop::own_integrity_level()
+{
+    auto lock = enter();
+    return own_integrity_;
+}
+
+std::uint32_t SimDesktop::process_id(WindowId w)
+{
+    auto lock = enter();
+    const SimWindow* win = find(w);
+    return win == nullptr ? 0 : win->program->pid();
+}
+
+bool SimDesktop::restores_maximized(WindowId w)
+{
+    auto lock = enter();
+    const SimWindow* win = find(w);
+    return win != nullptr && win->normal_rect.has_value();
+}
+
+std::optional<Rect> SimDesktop::monitor_work_area(const Rect& r)
+{
+    auto lock = enter();
+    const Rect* best = &config_.monitors.front();
+    long long best_area = -1;
+    for (const Rect& m : config_.monitors) {
+        const Rect part = intersect(m, r);
+        const long long area = part.empty() ? 0 : part.area();
+        if (area > best_area) {
+            best_area = area;
+            best = &m;
+        }
+    }
+    Rect area = *best;
+    if (best == &config_.monitors.front()) {
+        area.bottom -= std::max(0, config_.taskbar_height);
+    }
+    return area;
 }
 
 // ---- clipboard, files, system
@@ -511,17 +624,67 @@ std::optional<std::string> SimDesktop::clipboard_text()
     if (!clipboard_available_) {
         return std::nullopt;
     }
-    return clipboard_;
+    for (const ClipboardItem& item : clipboard_.items) {
+        if (item.format == TEXT_FORMAT) {
+            return std::string(item.bytes.begin(), item.bytes.end());
+        }
+    }
+    return std::string();
 }
 
 bool SimDesktop::set_clipboard_text(const std::string& text)
 {
     auto lock = enter();
+    if (!set_private_clipboard_text(text)) {
+        return false;
+    }
+    clipboard_history_.push_back(text);
+    return true;
+}
+
+bool SimDesktop::set_private_clipboard_text(const std::string& text)
+{
+    auto lock = enter();
     if (!clipboard_available_) {
         return false;
     }
-    clipboard_ = text;
+    // The simulator keeps no empty text: an empty clipboard is what it models.
+    clipboard_.items.clear();
+    if (!text.empty()) {
+        clipboard_.items.push_back({TEXT_FORMAT, "", {text.begin(), text.end()}});
+    }
     return true;
+}
+
+std::optional<ClipboardContent> SimDesktop::save_clipboard()
+{
+    auto lock = enter();
+    if (!clipboard_available_) {
+        return std::nullopt;
+    }
+    return clipboard_;
+}
+
+bool SimDesktop::restore_clipboard(const ClipboardContent& content)
+{
+    auto lock = enter();
+    if (!clipboard_available_) {
+        return false;
+    }
+    clipboard_ = content;
+    return true;
+}
+
+void SimDesktop::user_copy(ClipboardContent content)
+{
+    auto lock = enter();
+    clipboard_ = std::move(content);
+}
+
+std::vector<std::string> SimDesktop::clipboard_history()
+{
+    auto lock = enter();
+    return clipboard_history_;
 }
 
 bool SimDesktop::is_file_open_elsewhere(const std::string& path)
@@ -622,6 +785,17 @@ void SimDesktop::move_window(WindowId w, Rect r)
     auto lock = enter();
     if (SimWindow* win = find(w)) {
         win->rect = r;
+        win->normal_rect.reset();
+    }
+}
+
+void SimDesktop::maximize(WindowId w)
+{
+    auto lock = enter();
+    if (SimWindow* win = find(w)) {
+        const Rect area = *monitor_work_area(win->rect);
+        win->normal_rect = win->normal_rect.value_or(win->rect);
+        win->rect = area;
     }
 }
 
@@ -679,6 +853,7 @@ void SimDesktop::set_foreground_refused(bool refused)
 void SimDesktop::user_press(Point p)
 {
     auto lock = enter();
+    note_user_input();
     cursor_ = p;
     button_down_ = true;
     pressed_since_query_ = true;
@@ -695,13 +870,47 @@ void SimDesktop::user_press(Point p)
 void SimDesktop::user_release()
 {
     auto lock = enter();
+    note_user_input();
     button_down_ = false;
     log(EventKind::USER_RELEASE, window_at(cursor_));
+}
+
+void SimDesktop::user_move(Point p)
+{
+    auto lock = enter();
+    note_user_input();
+    cursor_ = p;
+}
+
+void SimDesktop::lock_screen(bool locked, bool told)
+{
+    auto lock = enter();
+    screen_locked_ = locked;
+    lock_told_ = told;
+}
+
+void SimDesktop::set_user_input_visible(bool visible)
+{
+    auto lock = enter();
+    user_input_visible_ = visible;
+}
+
+void SimDesktop::set_buttons_swapped(bool swapped)
+{
+    auto lock = enter();
+    buttons_swapped_ = swapped;
+}
+
+void SimDesktop::set_own_integrity(int level)
+{
+    auto lock = enter();
+    own_integrity_ = level;
 }
 
 void SimDesktop::set_key_state(int vk, bool down)
 {
     auto lock = enter();
+    note_user_input();
     if (vk == VK_LBUTTON_CODE) {
         button_down_ = down;
     } else if (down) {

@@ -37,6 +37,11 @@ public:
     // A process that cannot be opened reports no image (protected or gone).
     void set_image_readable(bool readable) { image_readable_ = readable; }
     bool image_readable() const { return image_readable_; }
+    // A process started "as administrator" runs at a higher level; input from
+    // a lower one is dropped without a word, as Windows does.
+    void set_integrity(int level) { integrity_ = level; }
+    int integrity() const { return integrity_; }
+    std::uint32_t pid() const { return pid_; }
 
     // Points are relative to the window's top-left corner.
     virtual void on_click(SimDesktop& desktop, WindowId w, Point local);
@@ -54,6 +59,8 @@ public:
 private:
     std::string image_path_;
     bool image_readable_ = true;
+    int integrity_ = platform::INTEGRITY_MEDIUM;
+    std::uint32_t pid_;
 };
 
 struct WindowSpec {
@@ -137,9 +144,22 @@ public:
     void send_key(Key k) override;
     std::optional<bool> key_down(int vk) override;
     std::optional<bool> left_pressed_since_last_call() override;
+    bool mouse_buttons_swapped() override;
+    std::optional<double> seconds_since_user_input() override;
+
+    ScreenState screen_state() override;
+    void keep_awake(bool on) override;
+    std::optional<int> integrity_level(WindowId w) override;
+    std::optional<int> own_integrity_level() override;
+    std::uint32_t process_id(WindowId w) override;
+    bool restores_maximized(WindowId w) override;
+    std::optional<Rect> monitor_work_area(const Rect& r) override;
 
     std::optional<std::string> clipboard_text() override;
     bool set_clipboard_text(const std::string& text) override;
+    std::optional<ClipboardContent> save_clipboard() override;
+    bool restore_clipboard(const ClipboardContent& content) override;
+    bool set_private_clipboard_text(const std::string& text) override;
 
     bool is_file_open_elsewhere(const std::string& path) override;
     bool open_with_default_program(const std::string& path) override;
@@ -161,6 +181,9 @@ public:
     void minimize(WindowId w);
     void show(WindowId w, bool visible);
     void move_window(WindowId w, Rect r);
+    // Fills the work area of the window's monitor; the placement keeps the
+    // normal rectangle, which goes stale while the window is minimised.
+    void maximize(WindowId w);
     // The program's live windows, in Z order.
     std::vector<WindowId> windows_of(const Program& p);
     // The top visible, not minimised window under the point; 0 for none.
@@ -179,7 +202,20 @@ public:
     // Presses the left button at p; the click reaches the window under it.
     void user_press(Point p);
     void user_release();
+    // Holds or lets go of a key or button; the person's input.
     void set_key_state(int vk, bool down);
+    // Moves the mouse as the person does.
+    void user_move(Point p);
+    // Locks the workstation (or turns the display off): captures are black
+    // and input goes nowhere. `told`: whether the system says so (the input
+    // desktop cannot be opened) or only the capture shows it.
+    void lock_screen(bool locked, bool told = true);
+    // Whether the person's input can be told from ours (low-level hooks).
+    void set_user_input_visible(bool visible);
+    void set_buttons_swapped(bool swapped);
+    void set_own_integrity(int level);
+    // The person copies something: every format replaces the clipboard.
+    void user_copy(ClipboardContent content);
 
     // ---- faults and settings
     void set_scale(double scale);
@@ -195,6 +231,11 @@ public:
     void clear_events();
     // Paths opened with the default program, in order.
     std::vector<std::string> opened_files();
+    // Texts that reached the clipboard history (Win+V): every text put on the
+    // clipboard without being marked private.
+    std::vector<std::string> clipboard_history();
+    // Whether the PC is being kept awake now.
+    bool kept_awake();
     // How often a process image was asked for: the costly query on Windows.
     int process_image_calls();
 
@@ -218,6 +259,7 @@ private:
         bool topmost = false;
         WindowId owner = 0;
         Rgb background;
+        std::optional<Rect> normal_rect;  // while maximised: the placement's restored rectangle
     };
     struct Scheduled {
         double at = 0;
@@ -248,6 +290,10 @@ private:
     // After the foreground window went away: its owner, else the top window.
     void pass_foreground_from(WindowId gone);
     bool shown(const SimWindow& w) const { return w.visible && !w.minimized; }
+    // Whether our injected input reaches the window: not while the screen is
+    // locked, nor into a process of a higher integrity level.
+    bool input_reaches(WindowId w);
+    void note_user_input();
 
     utils::Clock& clock_;
     SimConfig config_;
@@ -265,7 +311,15 @@ private:
     bool button_down_ = false;
     bool pressed_since_query_ = false;
     std::set<int> keys_down_;
-    std::optional<std::string> clipboard_ = std::string();
+    ClipboardContent clipboard_;
+    std::vector<std::string> clipboard_history_;
+    bool screen_locked_ = false;
+    bool lock_told_ = true;
+    bool user_input_visible_ = true;
+    std::optional<double> last_user_input_;
+    bool buttons_swapped_ = false;
+    int own_integrity_ = platform::INTEGRITY_MEDIUM;
+    bool awake_ = false;
     std::set<std::string> held_files_;
     std::vector<std::string> opened_;
     std::vector<InputEvent> events_;

@@ -53,7 +53,8 @@ std::optional<Notice> notice_for(const core::Event& event)
         core::overloaded{
             [](const core::Paused& x) -> std::optional<Notice> {
                 // A pause the user asked for (a button, closing, declining the "+" help) needs no notice.
-                if (core::asked_by_user(x.reason.cause)) {
+                // Nor does one that ends by itself (a locked screen, the person at the PC).
+                if (core::asked_by_user(x.reason.cause) || core::resumes_by_itself(x.reason.cause)) {
                     return std::nullopt;
                 }
                 return Notice{"Nivora 已暂停，需要你处理", one_line(to_qstring(core::pause_words(x.reason)))};

@@ -19,6 +19,8 @@ using platform::WindowId;
 
 inline constexpr std::string_view PROCESS_NAME = "weixin.exe";
 inline constexpr std::string_view MAIN_TITLE = "微信";
+// The main window's title in the client's English interface.
+inline constexpr std::string_view MAIN_TITLE_EN = "Weixin";
 
 inline constexpr int FIND_MIN_W = 200;
 inline constexpr int FIND_MIN_H = 200;
@@ -45,6 +47,21 @@ struct Window {
     friend bool operator==(const Window&, const Window&) = default;
 };
 
+// Why no main window was found.
+enum class MainAbsence {
+    NOT_OPEN,  // no window of WeChat's at all
+    IN_TRAY,   // WeChat runs, its main window hidden (closed to the tray)
+    SEVERAL,   // main windows of two or more WeChat processes (accounts): none is picked silently
+};
+
+// What the user is told for each.
+std::string absence_words(MainAbsence why);
+// Set when WeChat runs at a higher integrity level than this program
+// (started as administrator): Windows drops every click without a word.
+inline constexpr std::string_view ELEVATED_WECHAT =
+    "微信是以管理员身份运行的，Nivora 不是，Windows "
+    "会悄悄拦下所有点击。请退出微信后正常打开它（不要用管理员身份），或者也用管理员身份打开 Nivora";
+
 // The file name of an image path, after the last backslash, lower-cased (ASCII).
 std::string image_name(std::string_view image_path);
 
@@ -63,7 +80,14 @@ public:
     double ui_scale();
 
     std::optional<Window> find_window(std::string_view title, int min_w = FIND_MIN_W, int min_h = FIND_MIN_H);
+    // The main window of the one WeChat that is open; none when there is no
+    // main window, or when several accounts are open (see why_no_main).
     std::optional<Window> find_main(int min_w = MAIN_MIN_W, int min_h = MAIN_MIN_H);
+    // One main window per WeChat process, "微信" before "Weixin", in Z order.
+    std::vector<Window> main_windows(int min_w = MAIN_MIN_W, int min_h = MAIN_MIN_H);
+    MainAbsence why_no_main(int min_w = MAIN_MIN_W, int min_h = MAIN_MIN_H);
+    // Whether WeChat's process runs above this one's integrity level.
+    bool wechat_elevated(WindowId hwnd);
     std::vector<Window> find_any(const std::vector<std::string>& titles);
     // Every visible window of WeChat's process with its rectangle, pop-ups included.
     std::vector<Window> wechat_windows();

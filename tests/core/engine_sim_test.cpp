@@ -327,6 +327,173 @@ struct WideDesktop {
 
 void PrintTo(const WideDesktop& d, std::ostream* os) { *os << d.name; }
 
+// ---- the desk: a locked screen, the person at the PC
+
+// Three strangers, so that the batch is under way when the desk is taken.
+Scenario desk_scenario()
+{
+    Scenario s = scenario();
+    s.directory.push_back({"13800001113", PersonKind::STRANGER, "周八", "江苏 南京", "", "", {}});
+    return s;
+}
+
+const std::vector<data::InputRecord> DESK_TABLE = {
+    {.name = "王五", .phone = "13800001111"},
+    {.name = "孙七", .phone = "13800001112"},
+    {.name = "周八", .phone = "13800001113"},
+};
+
+// Seconds after 10:00:00 of a journal time "2026-12-15 10:MM:SS".
+double seconds_after_ten(const std::string& time)
+{
+    return std::stod(time.substr(14, 2)) * 60 + std::stod(time.substr(17, 2));
+}
+
+class EngineDeskTest : public EngineSimTest {
+protected:
+    void expect_every_stranger_applied_to_once()
+    {
+        std::vector<std::string> phones;
+        for (const auto& a : client->applications()) {
+            phones.push_back(a.phone);
+        }
+        EXPECT_EQ(phones, (std::vector<std::string>{"13800001111", "13800001112", "13800001113"}));
+        const auto values = xlsx::read_values(dir.path() / "data" / u8"输出结果.xlsx");
+        ASSERT_EQ(values.rows.size(), 4u);
+        for (std::size_t r = 2; r <= 4; ++r) {
+            EXPECT_EQ(data::cell_text(values.at(r, 6)), "已发送申请") << r;
+        }
+    }
+
+    static std::vector<PauseReason> pauses(const std::vector<Event>& events)
+    {
+        std::vector<PauseReason> out;
+        for (const auto& e : events) {
+            if (const auto* p = std::get_if<Paused>(&e)) {
+                out.push_back(p->reason);
+            }
+        }
+        return out;
+    }
+
+    static int resumes(const std::vector<Event>& events)
+    {
+        int n = 0;
+        for (const auto& e : events) {
+            n += std::holds_alternative<Resumed>(e) ? 1 : 0;
+        }
+        return n;
+    }
+
+    data::Settings desk_settings()
+    {
+        data::Settings s = fast_settings();
+        s.humanize = true;
+        return s;
+    }
+};
+
+struct LockCase {
+    const char* name;
+    bool told;  // the system says the screen is locked, or only a black capture shows it
+};
+
+class EngineScreenLockTest : public EngineDeskTest, public ::testing::WithParamInterface<LockCase> {};
+
+TEST_P(EngineScreenLockTest, ALockedScreenPausesUntilItIsBackAndEveryContactIsAppliedToOnce)
+{
+    launch(desk_scenario());
+    data::write_input_rows(dir.path() / "data" / u8"输入数据.xlsx", DESK_TABLE);
+    const double start = clock.monotonic();
+    constexpr double LOCK_AT = 3;
+    constexpr double UNLOCK_AT = 63;
+    const bool told = GetParam().told;
+    desktop->schedule(start + LOCK_AT, [told](SimDesktop& d) { d.lock_screen(true, told); });
+    desktop->schedule(start + UNLOCK_AT, [](SimDesktop& d) { d.lock_screen(false); });
+    bool awake_while_running = false;
+    const auto events = run_batch(desk_settings(), [&](Scheduler&, const std::string&) {
+        awake_while_running = awake_while_running || desktop->kept_awake();
+    });
+
+    expect_every_stranger_applied_to_once();
+    for (const auto& a : client->applications()) {
+        const double at = seconds_after_ten(a.time);
+        EXPECT_FALSE(at >= LOCK_AT && at < UNLOCK_AT) << a.phone << " sent while locked at " << a.time;
+    }
+    const auto reasons = pauses(events);
+    ASSERT_FALSE(reasons.empty());
+    EXPECT_EQ(reasons.front(), (PauseReason{PauseCause::SCREEN_OFF, "屏幕锁定或关闭了，解锁后自动继续"}));
+    EXPECT_EQ(resumes(events), static_cast<int>(reasons.size()));
+    const Finished* finished = detail::find_event<Finished>(events);
+    ASSERT_NE(finished, nullptr);
+    EXPECT_EQ(finished->end, BatchEnd::ALL_DONE);
+    // The PC was kept awake while the batch ran and let go at its end.
+    EXPECT_TRUE(awake_while_running);
+    EXPECT_FALSE(desktop->kept_awake());
+}
+
+INSTANTIATE_TEST_SUITE_P(Locks, EngineScreenLockTest,
+                         ::testing::Values(LockCase{"Told", true}, LockCase{"SeenInTheCapture", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct PersonCase {
+    const char* name;
+    bool input_visible;  // the system tells the person's input from ours
+};
+
+class EnginePersonTest : public EngineDeskTest, public ::testing::WithParamInterface<PersonCase> {};
+
+TEST_P(EnginePersonTest, ThePersonMovingTheMouseTwiceIsWaitedOutAndEveryContactIsAppliedToOnce)
+{
+    launch(desk_scenario());
+    data::write_input_rows(dir.path() / "data" / u8"输入数据.xlsx", DESK_TABLE);
+    desktop->set_user_input_visible(GetParam().input_visible);
+    const double start = clock.monotonic();
+    const std::vector<double> moves = {2.5, 20};
+    for (double at : moves) {
+        desktop->schedule(start + at, [](SimDesktop& d) { d.user_move({1500, 900}); });
+    }
+    const auto events = run_batch(desk_settings());
+
+    expect_every_stranger_applied_to_once();
+    for (const auto& a : client->applications()) {
+        const double at = seconds_after_ten(a.time);
+        for (double move : moves) {
+            EXPECT_FALSE(at >= move && at < move + 10)
+                << a.phone << " sent at " << a.time << " after a move at " << move;
+        }
+    }
+    const auto reasons = pauses(events);
+    ASSERT_FALSE(reasons.empty());
+    EXPECT_EQ(reasons.front(), (PauseReason{PauseCause::USER_ACTIVE, "你在用电脑，停手 10 秒后继续"}));
+    EXPECT_EQ(resumes(events), static_cast<int>(reasons.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(People, EnginePersonTest,
+                         ::testing::Values(PersonCase{"InputTold", true}, PersonCase{"OnlyTheCursorShows", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EngineDeskTest, AHeldModifierKeepsEveryKeyCombinationBackUntilItIsReleased)
+{
+    launch(desk_scenario());
+    data::write_input_rows(dir.path() / "data" / u8"输入数据.xlsx", DESK_TABLE);
+    const double start = clock.monotonic();
+    constexpr double DOWN_AT = 1;
+    constexpr double UP_AT = 40;
+    // Only the key is held: the system tells nothing else about the person.
+    desktop->set_user_input_visible(false);
+    desktop->schedule(start + DOWN_AT, [](SimDesktop& d) { d.set_key_state(platform::VK_CONTROL_CODE, true); });
+    desktop->schedule(start + UP_AT, [](SimDesktop& d) { d.set_key_state(platform::VK_CONTROL_CODE, false); });
+    run_batch(desk_settings());
+
+    expect_every_stranger_applied_to_once();
+    for (const InputEvent& e : desktop->events()) {
+        if (e.kind == EventKind::KEY || e.kind == EventKind::CHAR) {
+            EXPECT_FALSE(e.time >= start + DOWN_AT && e.time < start + UP_AT) << "a key sent at " << e.time - start;
+        }
+    }
+}
+
 class EngineWideDesktopTest : public EngineSimTest, public ::testing::WithParamInterface<WideDesktop> {
 protected:
     Scenario wide_scenario() const

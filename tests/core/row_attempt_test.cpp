@@ -17,7 +17,7 @@ protected:
     Reporter reporter{queue, [this](const std::string& l) { log_lines.push_back(l); }};
     BatchCheckpoint checkpoint{data() / "checkpoint.json", clock, reporter};
     utils::Random random{7};
-    PauseGate gate{controls, reporter, checkpoint, clock, random};
+    PauseGate gate{controls, reporter, checkpoint, clock, random, desktop};
     SchedulerDeps deps{desktop, nullptr, clock};
     BatchLedgers ledgers{deps, controls, reporter, gate};
     ClaimBook claims{reporter, gate, clock, random, data::open_contact_registry};

@@ -67,6 +67,16 @@ TEST_F(SelfCheck, FitMachinePassesEveryItem)
     EXPECT_EQ(desktop->foreground(), client->main_window());
 }
 
+TEST_F(SelfCheck, WeChatRunningAsAdministratorFailsWithWhatToDoAndNoClickIsTried)
+{
+    start_direct(base_scenario(1.0));
+    client->set_integrity(platform::INTEGRITY_HIGH);
+    const SelfCheckReport r = check();
+    EXPECT_FALSE(r.ok());
+    EXPECT_EQ(r.lines().back(), "以下项目不支持：微信与 Nivora 权限一致");
+    EXPECT_EQ(r.items.back().detail, std::string(ELEVATED_WECHAT));
+}
+
 TEST_F(SelfCheck, WeChatClosedGivesFourItemsAndNothingToTheSink)
 {
     start_direct();

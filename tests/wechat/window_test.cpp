@@ -51,6 +51,72 @@ TEST_F(WindowTest, FindMainPicksTheLargerOfTwoMainWindows)
     EXPECT_EQ(found->size(), (std::pair{900, 700}));
 }
 
+struct WhichWeChatCase {
+    const char* name;
+    std::vector<std::pair<std::string, bool>> first;   // title, visible: windows of the first WeChat
+    std::vector<std::pair<std::string, bool>> second;  // of a second WeChat (another account)
+    bool found;
+    MainAbsence why;
+};
+
+class WhichWeChat : public WindowTest, public testing::WithParamInterface<WhichWeChatCase> {};
+
+TEST_P(WhichWeChat, TheMainWindowIsFoundOnlyWhenItIsTheOneThere)
+{
+    const auto open = [&](Program& program, const std::vector<std::pair<std::string, bool>>& windows, int offset) {
+        for (const auto& [title, visible] : windows) {
+            sim.create_window(
+                program, {.title = title, .rect = {offset, offset, offset + 900, offset + 700}, .visible = visible});
+        }
+    };
+    const auto second = sim.add_program(WECHAT_EXE);
+    open(*wechat, GetParam().first, 0);
+    open(*second, GetParam().second, 100);
+    EXPECT_EQ(win.find_main().has_value(), GetParam().found);
+    if (!GetParam().found) {
+        EXPECT_EQ(win.why_no_main(), GetParam().why);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WhichWeChat,
+    testing::Values(
+        WhichWeChatCase{"Chinese", {{"微信", true}}, {}, true, MainAbsence::NOT_OPEN},
+        WhichWeChatCase{"English", {{"Weixin", true}}, {}, true, MainAbsence::NOT_OPEN},
+        WhichWeChatCase{"NotOpen", {}, {}, false, MainAbsence::NOT_OPEN},
+        WhichWeChatCase{"InTheTray", {{"微信", false}, {"Weixin", false}}, {}, false, MainAbsence::IN_TRAY},
+        WhichWeChatCase{"TwoAccounts", {{"微信", true}}, {{"微信", true}}, false, MainAbsence::SEVERAL},
+        WhichWeChatCase{
+            "OneAccountShownOneInTheTray", {{"微信", true}}, {{"微信", false}}, true, MainAbsence::NOT_OPEN}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(AbsenceWords, TellTheTrayAndTheAccountsApart)
+{
+    EXPECT_EQ(absence_words(MainAbsence::IN_TRAY), "微信在右下角托盘里，请点开它的主窗口");
+    EXPECT_EQ(absence_words(MainAbsence::NOT_OPEN), "没找到微信主窗口，请先打开并登录微信");
+    EXPECT_NE(absence_words(MainAbsence::SEVERAL).find("不止一个微信"), std::string::npos);
+}
+
+TEST_F(WindowTest, AWindowMinimisedFromMaximisedIsMeasuredFillingItsMonitor)
+{
+    const WindowId main = wechat_window("微信", {200, 100, 1160, 780});
+    sim.maximize(main);
+    sim.minimize(main);
+    const auto found = win.find_main();
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->rect, (Rect{0, 0, 1920, 1040})) << "the work area, not the stale normal rectangle";
+}
+
+TEST_F(WindowTest, WeChatAboveOurIntegrityLevelIsTold)
+{
+    const WindowId main = wechat_window("微信", {0, 0, 900, 700});
+    EXPECT_FALSE(win.wechat_elevated(main));
+    wechat->set_integrity(platform::INTEGRITY_HIGH);
+    EXPECT_TRUE(win.wechat_elevated(main));
+    sim.set_own_integrity(platform::INTEGRITY_HIGH);
+    EXPECT_FALSE(win.wechat_elevated(main)) << "both as administrator is fine";
+}
+
 TEST_F(WindowTest, EqualAreasKeepTheFirstInZOrder)
 {
     const WindowId lower = wechat_window("微信", {0, 0, 500, 500});

@@ -112,11 +112,120 @@ INPUT mouse_input(DWORD flags, DWORD data = 0)
     return in;
 }
 
+// When this process last injected input, on the GetTickCount clock: input
+// that the system saw later was the person's.
+std::atomic<DWORD> last_injected_tick{0};
+// Our own input may reach the system's input time a little after SendInput returns.
+constexpr DWORD OWN_INPUT_SLACK_MS = 150;
+
+void note_injected() { last_injected_tick.store(GetTickCount()); }
+
 void send(std::vector<INPUT> inputs)
 {
     const UINT n = static_cast<UINT>(inputs.size());
-    if (SendInput(n, inputs.data(), sizeof(INPUT)) != n) {
+    const UINT sent = SendInput(n, inputs.data(), sizeof(INPUT));
+    note_injected();
+    if (sent != n) {
         throw DesktopError(INPUT_REFUSED);
+    }
+}
+
+// The mandatory integrity level of a process's token: the last
+// sub-authority of its label's SID.
+std::optional<int> token_integrity(HANDLE process)
+{
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(process, TOKEN_QUERY, &token)) {
+        return std::nullopt;
+    }
+    std::optional<int> level;
+    DWORD size = 0;
+    GetTokenInformation(token, TokenIntegrityLevel, nullptr, 0, &size);
+    if (size > 0) {
+        std::vector<std::uint8_t> buf(size);
+        if (GetTokenInformation(token, TokenIntegrityLevel, buf.data(), size, &size)) {
+            const auto* label = reinterpret_cast<const TOKEN_MANDATORY_LABEL*>(buf.data());
+            const PSID sid = label->Label.Sid;
+            const UCHAR count = *GetSidSubAuthorityCount(sid);
+            if (count > 0) {
+                level = static_cast<int>(*GetSidSubAuthority(sid, static_cast<DWORD>(count - 1)));
+            }
+        }
+    }
+    CloseHandle(token);
+    return level;
+}
+
+// ---- the clipboard's formats
+
+// Formats whose handles are not plain memory (bitmaps, palettes, metafiles,
+// owner-drawn and GDI-object ranges): they cannot be copied and put back.
+bool is_memory_format(UINT format)
+{
+    switch (format) {
+    case CF_BITMAP:
+    case CF_METAFILEPICT:
+    case CF_PALETTE:
+    case CF_ENHMETAFILE:
+    case CF_OWNERDISPLAY:
+    case CF_DSPBITMAP:
+    case CF_DSPMETAFILEPICT:
+    case CF_DSPENHMETAFILE: return false;
+    default: break;
+    }
+    return !(format >= CF_GDIOBJFIRST && format <= CF_GDIOBJLAST);
+}
+
+// Larger content is not kept: a copied video frame is not worth the memory.
+constexpr SIZE_T MAX_CLIPBOARD_ITEM = 64u * 1024u * 1024u;
+
+std::string format_name(UINT format)
+{
+    if (format < 0xC000) {
+        return {};
+    }
+    wchar_t buf[256];
+    const int n = GetClipboardFormatNameW(format, buf, 256);
+    return n > 0 ? to_utf8(buf, n) : std::string();
+}
+
+// Puts bytes on the open clipboard under a format; false when refused.
+bool put_bytes(UINT format, const void* data, SIZE_T size)
+{
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size == 0 ? 1 : size);
+    if (block == nullptr) {
+        return false;
+    }
+    void* p = GlobalLock(block);
+    if (p == nullptr) {
+        GlobalFree(block);
+        return false;
+    }
+    if (size > 0) {
+        std::memcpy(p, data, size);
+    }
+    GlobalUnlock(block);
+    if (SetClipboardData(format, block) == nullptr) {
+        GlobalFree(block);  // still ours when the clipboard did not take it
+        return false;
+    }
+    return true;
+}
+
+// Marks what is on the open clipboard as kept out of the clipboard history,
+// the cloud clipboard and clipboard monitors (registered formats that
+// Windows 10 and later read).
+void mark_private()
+{
+    const DWORD zero = 0;
+    if (UINT f = RegisterClipboardFormatW(L"ExcludeClipboardContentFromMonitorProcessing")) {
+        put_bytes(f, &zero, sizeof zero);
+    }
+    if (UINT f = RegisterClipboardFormatW(L"CanIncludeInClipboardHistory")) {
+        put_bytes(f, &zero, sizeof zero);
+    }
+    if (UINT f = RegisterClipboardFormatW(L"CanUploadToCloudClipboard")) {
+        put_bytes(f, &zero, sizeof zero);
     }
 }
 
@@ -469,7 +578,12 @@ public:
         return Point{p.x, p.y};
     }
 
-    bool set_cursor_pos(Point p) override { return SetCursorPos(p.x, p.y) != 0; }
+    bool set_cursor_pos(Point p) override
+    {
+        const bool ok = SetCursorPos(p.x, p.y) != 0;
+        note_injected();
+        return ok;
+    }
 
     void left_click(Point p) override
     {
@@ -478,13 +592,101 @@ public:
         // person at the mouse) put it instead.
         SetCursorPos(p.x, p.y);
         const Rect screen = virtual_screen();
+        // With swapped buttons the system turns a left event into the
+        // secondary click: the right one is the primary then.
+        const bool swapped = mouse_buttons_swapped();
         const DWORD at = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_VIRTUALDESK;
-        INPUT down = mouse_input(at | MOUSEEVENTF_LEFTDOWN);
+        INPUT down = mouse_input(at | (swapped ? MOUSEEVENTF_RIGHTDOWN : MOUSEEVENTF_LEFTDOWN));
         down.mi.dx = absolute_mouse_coordinate(p.x, screen.left, screen.width());
         down.mi.dy = absolute_mouse_coordinate(p.y, screen.top, screen.height());
         INPUT up = down;
-        up.mi.dwFlags = at | MOUSEEVENTF_LEFTUP;
+        up.mi.dwFlags = at | (swapped ? MOUSEEVENTF_RIGHTUP : MOUSEEVENTF_LEFTUP);
         send({down, up});
+    }
+
+    bool mouse_buttons_swapped() override { return GetSystemMetrics(SM_SWAPBUTTON) != 0; }
+
+    std::optional<double> seconds_since_user_input() override
+    {
+        LASTINPUTINFO info{};
+        info.cbSize = sizeof info;
+        if (!GetLastInputInfo(&info)) {
+            return std::nullopt;
+        }
+        // The system's last input counts ours too: only input later than our
+        // own last one is known to be the person's.
+        const DWORD ours = last_injected_tick.load();
+        if (ours != 0 && static_cast<LONG>(info.dwTime - ours) <= static_cast<LONG>(OWN_INPUT_SLACK_MS)) {
+            return std::nullopt;
+        }
+        return static_cast<double>(GetTickCount() - info.dwTime) / 1000.0;
+    }
+
+    ScreenState screen_state() override
+    {
+        // The lock screen, the screensaver and UAC's prompt run on other
+        // desktops; the input desktop then cannot be opened, or is not "Default".
+        HDESK desk = OpenInputDesktop(0, FALSE, DESKTOP_READOBJECTS);
+        if (desk == nullptr) {
+            return ScreenState::LOCKED;
+        }
+        wchar_t name[64] = {};
+        DWORD needed = 0;
+        const bool named = GetUserObjectInformationW(desk, UOI_NAME, name, sizeof name, &needed) != 0;
+        CloseDesktop(desk);
+        if (!named) {
+            return ScreenState::UNKNOWN;
+        }
+        return _wcsicmp(name, L"Default") == 0 ? ScreenState::AVAILABLE : ScreenState::LOCKED;
+    }
+
+    void keep_awake(bool on) override
+    {
+        SetThreadExecutionState(on ? (ES_CONTINUOUS | ES_SYSTEM_REQUIRED | ES_DISPLAY_REQUIRED) : ES_CONTINUOUS);
+    }
+
+    std::optional<int> integrity_level(WindowId w) override
+    {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(to_hwnd(w), &pid);
+        if (pid == 0) {
+            return std::nullopt;
+        }
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+        if (process == nullptr) {
+            return std::nullopt;
+        }
+        const auto level = token_integrity(process);
+        CloseHandle(process);
+        return level;
+    }
+
+    std::optional<int> own_integrity_level() override { return token_integrity(GetCurrentProcess()); }
+
+    std::uint32_t process_id(WindowId w) override
+    {
+        DWORD pid = 0;
+        GetWindowThreadProcessId(to_hwnd(w), &pid);
+        return pid;
+    }
+
+    bool restores_maximized(WindowId w) override
+    {
+        WINDOWPLACEMENT wp{};
+        wp.length = sizeof(WINDOWPLACEMENT);
+        return GetWindowPlacement(to_hwnd(w), &wp) && IsIconic(to_hwnd(w)) && (wp.flags & WPF_RESTORETOMAXIMIZED) != 0;
+    }
+
+    std::optional<Rect> monitor_work_area(const Rect& r) override
+    {
+        const RECT rc{r.left, r.top, r.right, r.bottom};
+        HMONITOR monitor = MonitorFromRect(&rc, MONITOR_DEFAULTTONEAREST);
+        MONITORINFO info{};
+        info.cbSize = sizeof info;
+        if (monitor == nullptr || !GetMonitorInfoW(monitor, &info)) {
+            return std::nullopt;
+        }
+        return to_rect(info.rcWork);
     }
 
     void wheel(int notches) override
@@ -536,7 +738,10 @@ public:
     std::optional<bool> left_pressed_since_last_call() override
     {
         // The low bit: pressed since the previous query, however briefly.
-        return (static_cast<unsigned short>(GetAsyncKeyState(VK_LBUTTON)) & 0x0001U) != 0;
+        // Key states are the physical buttons: the primary one is the right
+        // one when the user swapped them.
+        const int primary = mouse_buttons_swapped() ? VK_RBUTTON : VK_LBUTTON;
+        return (static_cast<unsigned short>(GetAsyncKeyState(primary)) & 0x0001U) != 0;
     }
 
     std::optional<std::string> clipboard_text() override
@@ -588,6 +793,69 @@ public:
         if (!ok) {
             GlobalFree(block);  // still ours when the clipboard did not take it
         }
+        CloseClipboard();
+        return ok;
+    }
+
+    bool set_private_clipboard_text(const std::string& text) override
+    {
+        const std::wstring wide = to_wide(text);
+        if (!open_clipboard(clipboard_owner())) {
+            return false;
+        }
+        EmptyClipboard();
+        const bool ok = put_bytes(CF_UNICODETEXT, wide.c_str(), (wide.size() + 1) * sizeof(wchar_t));
+        if (ok) {
+            mark_private();
+        }
+        CloseClipboard();
+        return ok;
+    }
+
+    std::optional<ClipboardContent> save_clipboard() override
+    {
+        if (!open_clipboard(clipboard_owner())) {
+            return std::nullopt;
+        }
+        ClipboardContent content;
+        const bool has_unicode = IsClipboardFormatAvailable(CF_UNICODETEXT) != 0;
+        for (UINT f = EnumClipboardFormats(0); f != 0; f = EnumClipboardFormats(f)) {
+            // The narrow texts are made from the Unicode one again when it is put back.
+            if (!is_memory_format(f) || (has_unicode && (f == CF_TEXT || f == CF_OEMTEXT))) {
+                continue;
+            }
+            HANDLE data = GetClipboardData(f);
+            if (data == nullptr) {
+                continue;
+            }
+            const SIZE_T size = GlobalSize(data);
+            if (size == 0 || size > MAX_CLIPBOARD_ITEM) {
+                continue;
+            }
+            const auto* p = static_cast<const std::uint8_t*>(GlobalLock(data));
+            if (p == nullptr) {
+                continue;
+            }
+            content.items.push_back({f, format_name(f), std::vector<std::uint8_t>(p, p + size)});
+            GlobalUnlock(data);
+        }
+        CloseClipboard();
+        return content;
+    }
+
+    bool restore_clipboard(const ClipboardContent& content) override
+    {
+        if (!open_clipboard(clipboard_owner())) {
+            return false;
+        }
+        EmptyClipboard();
+        bool ok = true;
+        for (const ClipboardItem& item : content.items) {
+            const UINT f = item.name.empty() ? item.format : RegisterClipboardFormatW(to_wide(item.name).c_str());
+            ok = f != 0 && put_bytes(f, item.bytes.data(), item.bytes.size()) && ok;
+        }
+        // The user's own content is in the history already: not twice.
+        mark_private();
         CloseClipboard();
         return ok;
     }

@@ -33,6 +33,7 @@ WeChatClient::WeChatClient(SimDesktop& desktop, Scenario scenario, Journal journ
       menu_(desktop_, scenario_, windows_, timers_, add_)
 {
     open_other_programs();
+    schedule_desk_events();
 
     // The second top-level window the client keeps, never shown.
     windows_.open(WinKind::AUX, "Weixin", {0, 0, windows_.px(200), windows_.px(100)}, true, 0);
@@ -56,6 +57,18 @@ Rect WeChatClient::default_main_rect() const
     const int left = monitor.left + 200;
     const int top = monitor.top + 100;
     return {left, top, left + windows_.px(MAIN_W), top + windows_.px(MAIN_H)};
+}
+
+void WeChatClient::schedule_desk_events()
+{
+    for (const DeskEvent& e : scenario_.desk) {
+        if (e.kind == DeskEvent::Kind::LOCK) {
+            desktop_.schedule(e.at, [](SimDesktop& d) { d.lock_screen(true); });
+            desktop_.schedule(e.at + e.seconds, [](SimDesktop& d) { d.lock_screen(false); });
+        } else {
+            desktop_.schedule(e.at, [to = e.to](SimDesktop& d) { d.user_move(to); });
+        }
+    }
 }
 
 void WeChatClient::open_other_programs()

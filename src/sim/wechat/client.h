@@ -81,6 +81,7 @@ public:
     const Scenario& scenario() const { return scenario_; }
 
 private:
+    void schedule_desk_events();
     void open_other_programs();
     // Where the main window opens when the scenario does not place it.
     Rect default_main_rect() const;

@@ -197,6 +197,27 @@ Scenario parse_scenario(const utils::Json& j)
             o.steal_focus_at = number_of(w, "steal_focus_at", -1);
             s.other_windows.push_back(o);
         }
+        for (const auto& d : j.value("desk", utils::Json::array())) {
+            DeskEvent e;
+            const std::string kind = text_of(d, "kind");
+            if (kind == "lock") {
+                e.kind = DeskEvent::Kind::LOCK;
+            } else if (kind == "user_move") {
+                e.kind = DeskEvent::Kind::USER_MOVE;
+            } else {
+                bad("未知的桌面事件 " + kind + "（可用 lock、user_move）");
+            }
+            e.at = number_of(d, "at", 0);
+            e.seconds = number_of(d, "seconds", e.seconds);
+            if (d.contains("to")) {
+                const auto& to = d["to"];
+                if (!to.is_array() || to.size() != 2) {
+                    bad("桌面事件的 to 应为 [x, y]");
+                }
+                e.to = {to[0].get<int>(), to[1].get<int>()};
+            }
+            s.desk.push_back(e);
+        }
         for (const auto& f : j.value("faults", utils::Json::array())) {
             Fault fault;
             const std::string kind = text_of(f, "kind");
