@@ -3,13 +3,7 @@
 #include "platform/os/process.h"
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/os/windows_api.h"
 #else
 #include <cerrno>
 #include <fcntl.h>

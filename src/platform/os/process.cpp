@@ -1,13 +1,7 @@
 #include "platform/os/process.h"
 
 #ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/os/windows_api.h"
 // shellapi.h needs the types of windows.h before it.
 #include <cstdio>
 #include <shellapi.h>
@@ -27,8 +21,6 @@ namespace nivora::platform {
 namespace fs = std::filesystem;
 
 #ifdef _WIN32
-
-namespace {
 
 std::wstring widen(std::string_view utf8)
 {
@@ -53,8 +45,6 @@ std::string narrow(std::wstring_view wide)
     WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, out.data(), n, nullptr, nullptr);
     return out;
 }
-
-}  // namespace
 
 fs::path executable_path()
 {

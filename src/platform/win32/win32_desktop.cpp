@@ -3,13 +3,7 @@
 // cross into UTF-16 here and nowhere else.
 #include "platform/win32/win32_desktop.h"
 
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "platform/os/windows_api.h"
 // shellapi.h needs the types of windows.h before it.
 #include <shellapi.h>
 
@@ -36,32 +30,11 @@ constexpr DWORD CLIPBOARD_RETRY_MS = 10;
 HWND to_hwnd(WindowId w) { return reinterpret_cast<HWND>(static_cast<std::intptr_t>(w)); }
 WindowId to_id(HWND h) { return static_cast<WindowId>(reinterpret_cast<std::intptr_t>(h)); }
 
-std::wstring to_wide(const std::string& s)
-{
-    if (s.empty()) {
-        return {};
-    }
-    const int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
-    if (n <= 0) {
-        return {};
-    }
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
-    return out;
-}
+std::wstring to_wide(const std::string& s) { return widen(s); }
 
 std::string to_utf8(const wchar_t* s, int len)
 {
-    if (len <= 0) {
-        return {};
-    }
-    const int n = WideCharToMultiByte(CP_UTF8, 0, s, len, nullptr, 0, nullptr, nullptr);
-    if (n <= 0) {
-        return {};
-    }
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, s, len, out.data(), n, nullptr, nullptr);
-    return out;
+    return len > 0 ? narrow(std::wstring_view(s, static_cast<std::size_t>(len))) : std::string();
 }
 
 Rect to_rect(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
