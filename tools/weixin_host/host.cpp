@@ -22,6 +22,7 @@
 
 #include "host_text.h"
 #include "platform/os/process.h"
+#include "platform/os/windows_api.h"
 #include "sim/sim_desktop.h"
 #include "sim/sim_ocr.h"
 #include "sim/wechat/client.h"
@@ -52,28 +53,8 @@ using nivora::platform::WindowId;
 constexpr const wchar_t* WINDOW_CLASS = L"NivoraSimulatedClientWindow";
 constexpr UINT FRAME_MS = 25;
 
-std::wstring widen(const std::string& utf8)
-{
-    if (utf8.empty()) {
-        return {};
-    }
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
-    return out;
-}
-
-std::string narrow(const std::wstring& wide)
-{
-    if (wide.empty()) {
-        return {};
-    }
-    const int size = static_cast<int>(wide.size());
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), size, out.data(), n, nullptr, nullptr);
-    return out;
-}
+using nivora::platform::narrow;
+using nivora::platform::widen;
 
 // One client window shown as a real one.
 struct Mirror {
